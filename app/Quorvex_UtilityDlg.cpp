@@ -1,0 +1,283 @@
+#include "app/Quorvex_UtilityDlg.h"
+
+#include <cwchar>
+#include <string>
+
+#include "app/AboutDlg.h"
+#include "app/ShowStatus.h"
+#include "device/Quorvex.h"
+#include "res/resource.h"
+
+CQuorvex_UtilityDlg::CQuorvex_UtilityDlg() : CDialog(IDD_QUORVEX_UTILITY_DIALOG)
+{
+    m_hIcon = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+}
+
+const MessageMap* CQuorvex_UtilityDlg::GetMessageMap() const
+{
+    static const MessageMap map{
+        CDialog::GetThisMessageMap(),
+        {
+            MapSysCommand(&CQuorvex_UtilityDlg::OnSysCommand),
+            MapMessage(WM_PAINT, &CQuorvex_UtilityDlg::OnPaint),
+            MapQueryDragIcon(&CQuorvex_UtilityDlg::OnQueryDragIcon),
+            MapMessage(WM_DESTROY, &CQuorvex_UtilityDlg::OnDestroy),
+            MapNotify(TCN_SELCHANGE, IDC_TAB_PAGES, &CQuorvex_UtilityDlg::OnTcnSelchangeTab),
+            MapButtonClicked(IDC_BUTTON_LOAD_DEFAULT, &CQuorvex_UtilityDlg::OnBnClickedLoadDefault),
+            MapButtonClicked(IDC_BUTTON_SAVE, &CQuorvex_UtilityDlg::OnBnClickedSave),
+        }};
+    return &map;
+}
+
+void CQuorvex_UtilityDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_TAB_PAGES, m_tabPages);
+    DDX_Control(pDX, IDC_EDIT_STATUS, m_editStatus);
+}
+
+BOOL CQuorvex_UtilityDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    if (HMENU hSysMenu = GetSystemMenu(FALSE))
+    {
+        wchar_t aboutItem[128] = {};
+        ::LoadStringW(AfxGetInstanceHandle(), IDS_ABOUTBOX, aboutItem, 128);
+        if (aboutItem[0])
+        {
+            ::AppendMenuW(hSysMenu, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuW(hSysMenu, MF_STRING, IDM_ABOUTBOX, aboutItem);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    m_tabPages.InsertItem(0, L"System 1");
+    m_tabPages.InsertItem(1, L"System 2");
+    m_tabPages.InsertItem(2, L"I/O");
+    m_tabPages.InsertItem(3, L"Module");
+    m_tabPages.InsertItem(4, L"Event");
+    m_tabPages.SetCurSel(0);
+
+    RECT itemRect = {};
+    m_tabPages.GetItemRect(0, &itemRect);
+    m_tabPages.SetItemSize({itemRect.right - itemRect.left, itemRect.bottom - itemRect.top + 20});
+
+    RECT client = {};
+    m_tabPages.GetClientRect(&client);
+    const RECT pageRect = {1, 41, client.right - 1, client.bottom - 1};
+
+    m_dlgTab1.Create(IDD_DIALOG_CONFIG_TAB1, &m_tabPages);
+    m_dlgTab2.Create(IDD_DIALOG_CONFIG_TAB2, &m_tabPages);
+    m_dlgTab3.Create(IDD_DIALOG_CONFIG_TAB3, &m_tabPages);
+    m_dlgTab4.Create(IDD_DIALOG_CONFIG_TAB4, &m_tabPages);
+    m_dlgTab5.Create(IDD_DIALOG_CONFIG_TAB5, &m_tabPages);
+
+    m_dlgTab1.MoveWindow(pageRect, TRUE);
+    m_dlgTab2.MoveWindow(pageRect, TRUE);
+    m_dlgTab3.MoveWindow(pageRect, TRUE);
+    m_dlgTab4.MoveWindow(pageRect, TRUE);
+    m_dlgTab5.MoveWindow(pageRect, TRUE);
+
+    m_dlgTab1.ShowWindow(SW_SHOW);
+    m_dlgTab2.ShowWindow(SW_HIDE);
+    m_dlgTab3.ShowWindow(SW_HIDE);
+    m_dlgTab4.ShowWindow(SW_HIDE);
+    m_dlgTab5.ShowWindow(SW_HIDE);
+    // The status line is never shown; messages are still written into it.
+    m_editStatus.ShowWindow(SW_HIDE);
+
+    int major = 0;
+    int minor = 0;
+    Get_DLL_Version(&major, &minor);
+    wchar_t dllPart[64];
+    swprintf(dllPart, 64, L"DLL ver : %d.%d", major, minor);
+    m_editStatus.SetWindowText(dllPart);
+
+    if (Connect() != 1)
+    {
+        MessageBox(L"Connect to device failed!!!", nullptr, MB_ICONEXCLAMATION);
+    }
+    else
+    {
+        std::wstring versionLine = dllPart;
+        wchar_t part[64];
+        int version = 0;
+        if (GetHWVersion(&version) == 1)
+        {
+            // The board letter is code 65 + v taken as one byte, as "%c" takes it.
+            swprintf(part, 64, L", PCB : %c",
+                     static_cast<wchar_t>(static_cast<unsigned char>(65u + unsigned(version))));
+            versionLine += part;
+        }
+        else
+            versionLine += L", PCB : ?";
+        version = 0;
+        if (GetDTPVersion(&version) == 1)
+        {
+            swprintf(part, 64, L", MCU DTP : %d", version);
+            versionLine += part;
+        }
+        else
+            versionLine += L", MCU DTP : ?";
+        version = 0;
+        if (GetBLVersion(&version) == 1)
+        {
+            swprintf(part, 64, L", MCU BL : %d", version);
+            versionLine += part;
+        }
+        else
+            versionLine += L", MCU BL : ?";
+        m_editStatus.SetWindowText(versionLine.c_str());
+    }
+
+    m_dlgTab1.StartRefresh();
+    return TRUE;
+}
+
+void CQuorvex_UtilityDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* pResult)
+{
+    m_editStatus.SetWindowText(L"");
+
+    m_dlgTab1.ShowWindow(SW_HIDE);
+    m_dlgTab2.ShowWindow(SW_HIDE);
+    m_dlgTab3.ShowWindow(SW_HIDE);
+    m_dlgTab4.ShowWindow(SW_HIDE);
+    m_dlgTab5.ShowWindow(SW_HIDE);
+
+    switch (m_tabPages.GetCurSel())
+    {
+    case 0:
+        m_dlgTab1.ShowWindow(SW_SHOW);
+        m_dlgTab1.StartRefresh();
+        break;
+    case 1:
+        m_dlgTab2.ShowWindow(SW_SHOW);
+        m_dlgTab2.StartRefresh();
+        break;
+    case 2:
+        m_dlgTab3.ShowWindow(SW_SHOW);
+        m_dlgTab3.StartRefresh();
+        break;
+    case 3:
+        m_dlgTab4.ShowWindow(SW_SHOW);
+        m_dlgTab4.StartRefresh();
+        break;
+    case 4:
+        // The Event page has no staged refresh.
+        m_dlgTab5.ShowWindow(SW_SHOW);
+        break;
+    default:
+        m_tabPages.SetCurSel(0);
+        m_dlgTab1.ShowWindow(SW_SHOW);
+        m_dlgTab1.StartRefresh();
+        break;
+    }
+    *pResult = 0;
+}
+
+void CQuorvex_UtilityDlg::OnBnClickedLoadDefault()
+{
+    if (SetLoadDefault() != 1)
+    {
+        m_editStatus.SetWindowText(L"Load Default Failed!!!");
+        MessageBox(L"Loading factory default settings failed!!!", nullptr, MB_ICONEXCLAMATION);
+        return;
+    }
+    m_editStatus.SetWindowText(L"Load Default Success.");
+    MessageBox(L"Loading factory default settings successfully.", nullptr, MB_OK);
+
+    // Every page reads again: the current one now, the others when next shown.
+    m_dlgTab1.m_bRefreshStarted = 0;
+    m_dlgTab2.m_bRefreshStarted = 0;
+    m_dlgTab3.m_bRefreshStarted = 0;
+    m_dlgTab4.m_bRefreshStarted = 0;
+    switch (m_tabPages.GetCurSel())
+    {
+    case 0:
+        m_dlgTab1.StartRefresh();
+        break;
+    case 1:
+        m_dlgTab2.StartRefresh();
+        break;
+    case 2:
+        m_dlgTab3.StartRefresh();
+        break;
+    case 3:
+        m_dlgTab4.StartRefresh();
+        break;
+    default:
+        break;
+    }
+}
+
+void CQuorvex_UtilityDlg::OnBnClickedSave()
+{
+    if (SetFlashUpdate() != 1)
+    {
+        m_editStatus.SetWindowText(L"Update Flash Failed!!!");
+        MessageBox(L"Failed to save settings!!!", nullptr, MB_ICONEXCLAMATION);
+        return;
+    }
+    m_editStatus.SetWindowText(L"Update Flash Success.");
+    MessageBox(L"The following settings have been saved :\n\n"
+               L"1. Startup/Shutdown voltage\n"
+               L"2. Power On/Off Delay Timer\n"
+               L"3. WWAN\n"
+               L"4. Wake On LAN\n"
+               L"5. RTC Wake Up Timer",
+               nullptr, MB_OK);
+}
+
+void CQuorvex_UtilityDlg::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX)
+    {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    }
+    else
+    {
+        CDialog::OnSysCommand(nID, lParam);
+    }
+}
+
+void CQuorvex_UtilityDlg::OnPaint()
+{
+    if (!IsIconic())
+    {
+        CDialog::OnPaint();
+        return;
+    }
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0);
+    int cxIcon = ::GetSystemMetrics(SM_CXICON);
+    int cyIcon = ::GetSystemMetrics(SM_CYICON);
+    RECT rect;
+    GetClientRect(&rect);
+    int x = (rect.right - rect.left - cxIcon + 1) / 2;
+    int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+    ::DrawIcon(dc.m_hDC, x, y, m_hIcon);
+}
+
+HCURSOR CQuorvex_UtilityDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}
+
+void CQuorvex_UtilityDlg::OnDestroy()
+{
+    CDialog::OnDestroy();
+    Disconnect();
+}
+
+void ShowStatus(LPCWSTR lpszText)
+{
+    CWinThread* pThread = AfxGetThread();
+    if (!pThread)
+        return;
+    if (auto* pMainWnd = dynamic_cast<CQuorvex_UtilityDlg*>(pThread->GetMainWnd()))
+        pMainWnd->m_editStatus.SetWindowText(lpszText);
+}

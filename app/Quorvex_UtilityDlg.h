@@ -1,0 +1,39 @@
+#pragma once
+
+#include "events/DialogConfigTab5.h"
+#include "pages/DialogConfigTab1.h"
+#include "pages/DialogConfigTab2.h"
+#include "pages/DialogConfigTab3.h"
+#include "pages/DialogConfigTab4.h"
+#include "platform/Afx.h"
+
+// The main window: the five pages in a tab control, the hidden status line, "Load Default" and
+// "Save". It opens the device connection at start-up and closes it when it is destroyed.
+class CQuorvex_UtilityDlg : public CDialog
+{
+public:
+    CQuorvex_UtilityDlg();
+    ~CQuorvex_UtilityDlg() override = default;
+    const MessageMap* GetMessageMap() const override;
+
+    HICON m_hIcon;
+    CTabCtrl m_tabPages;
+    CEdit m_editStatus;
+    CDialogConfigTab1 m_dlgTab1;
+    CDialogConfigTab2 m_dlgTab2;
+    CDialogConfigTab3 m_dlgTab3;
+    CDialogConfigTab4 m_dlgTab4;
+    CDialogConfigTab5 m_dlgTab5;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnDestroy();
+    void OnTcnSelchangeTab(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnBnClickedLoadDefault();
+    void OnBnClickedSave();
+};

@@ -1,0 +1,53 @@
+#include "tests/support/MainWindowFixture.h"
+
+std::wstring WindowText(HWND hWnd)
+{
+    wchar_t text[512] = {};
+    ::GetWindowTextW(hWnd, text, 512);
+    return text;
+}
+
+std::wstring ControlText(const CWnd& parent, int nID)
+{
+    return WindowText(::GetDlgItem(parent.m_hWnd, nID));
+}
+
+MainWindowTest::MainWindowTest()
+{
+    // The boxes carry the program's name; the test executable has a name of its own.
+    theApp.m_pszAppName = L"Quorvex_Utility";
+}
+
+MainWindowTest::~MainWindowTest()
+{
+    if (dlg && dlg->m_hWnd)
+        ::DestroyWindow(dlg->m_hWnd);
+    dlg.reset();
+    theApp.m_pMainWnd = nullptr;
+}
+
+void MainWindowTest::Open()
+{
+    dlg = std::make_unique<CQuorvex_UtilityDlg>();
+    theApp.m_pMainWnd = dlg.get();
+    ASSERT_TRUE(dlg->Create(IDD_QUORVEX_UTILITY_DIALOG, nullptr));
+}
+
+void MainWindowTest::SelectTab(int nIndex)
+{
+    HWND hTab = dlg->m_tabPages.m_hWnd;
+    ::SendMessageW(hTab, TCM_SETCURSEL, nIndex, 0);
+    NMHDR header{hTab, IDC_TAB_PAGES, static_cast<UINT>(TCN_SELCHANGE)};
+    ::SendMessageW(dlg->m_hWnd, WM_NOTIFY, IDC_TAB_PAGES, reinterpret_cast<LPARAM>(&header));
+}
+
+void MainWindowTest::Click(const CWnd& parent, int nID)
+{
+    ::SendMessageW(parent.m_hWnd, WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(parent.m_hWnd, nID)));
+}
+
+void MainWindowTest::SelectItem(const CWnd& parent, int nComboID, int nIndex)
+{
+    ::SendDlgItemMessageW(parent.m_hWnd, nComboID, CB_SETCURSEL, nIndex, 0);
+}

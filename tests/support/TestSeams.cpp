@@ -1,0 +1,73 @@
+#include "tests/support/TestSeams.h"
+
+UINT_PTR VirtualTimers::SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse)
+{
+    UINT nEffective = nElapse < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : nElapse;
+    m_timers[{hWnd, nIDEvent}] = Timer{nEffective, m_now + nEffective, m_sequence++};
+    return nIDEvent;
+}
+
+BOOL VirtualTimers::KillTimer(HWND hWnd, UINT_PTR nIDEvent)
+{
+    return m_timers.erase({hWnd, nIDEvent}) ? TRUE : FALSE;
+}
+
+bool VirtualTimers::IsArmed(HWND hWnd, UINT_PTR nIDEvent) const
+{
+    return m_timers.count({hWnd, nIDEvent}) != 0;
+}
+
+void VirtualTimers::Advance(UINT nMilliseconds)
+{
+    const ULONGLONG end = m_now + nMilliseconds;
+    for (;;)
+    {
+        auto next = m_timers.end();
+        for (auto it = m_timers.begin(); it != m_timers.end();)
+        {
+            if (!::IsWindow(it->first.first))
+            {
+                it = m_timers.erase(it);
+                continue;
+            }
+            if (it->second.due <= end &&
+                (next == m_timers.end() || it->second.due < next->second.due ||
+                 (it->second.due == next->second.due &&
+                  it->second.sequence < next->second.sequence)))
+                next = it;
+            ++it;
+        }
+        if (next == m_timers.end())
+            break;
+        m_now = next->second.due;
+        auto [hWnd, nIDEvent] = next->first;
+        // A Win32 timer repeats until it is killed.
+        next->second.due = m_now + next->second.nElapse;
+        next->second.sequence = m_sequence++;
+        ::SendMessageW(hWnd, WM_TIMER, nIDEvent, 0);
+    }
+    m_now = end;
+}
+
+int RecordedMessageBoxes::MessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType)
+{
+    RecordedBox box{hOwner, lpszText ? lpszText : L"", lpszCaption ? lpszCaption : L"", nType};
+    boxes.push_back(box);
+    if (whileOpen)
+        whileOpen(box);
+    return IDOK;
+}
+
+TestSeams::TestSeams()
+{
+    AfxSetTimerService(&timers);
+    AfxSetMessageBoxService(&boxes);
+    AfxSetLocalClock(&clock);
+}
+
+TestSeams::~TestSeams()
+{
+    AfxSetTimerService(nullptr);
+    AfxSetMessageBoxService(nullptr);
+    AfxSetLocalClock(nullptr);
+}

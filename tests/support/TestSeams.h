@@ -1,0 +1,74 @@
+// Test stand-ins for the platform layer's seams: a virtual timer clock, recorded message boxes and
+// a settable local time. Installing them lets behaviour tests run without waiting or a person.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Services.h"
+
+// Keeps the Win32 timer rules: arming an id again replaces it, 0 ms becomes the 10 ms minimum,
+// timers repeat until killed, and a destroyed window's timers go with it.
+class VirtualTimers : public ITimerService
+{
+public:
+    UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) override;
+    BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent) override;
+
+    // Moves the clock forward, delivering every timer that falls due, in due order.
+    void Advance(UINT nMilliseconds);
+    ULONGLONG Now() const { return m_now; }
+    bool IsArmed(HWND hWnd, UINT_PTR nIDEvent) const;
+
+private:
+    struct Timer
+    {
+        UINT nElapse;
+        ULONGLONG due;
+        ULONGLONG sequence; // breaks ties in arming order
+    };
+    std::map<std::pair<HWND, UINT_PTR>, Timer> m_timers;
+    ULONGLONG m_now = 0;
+    ULONGLONG m_sequence = 0;
+};
+
+struct RecordedBox
+{
+    HWND hOwner;
+    std::wstring text;
+    std::wstring caption;
+    UINT nType;
+};
+
+class RecordedMessageBoxes : public IMessageBoxService
+{
+public:
+    int MessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) override;
+
+    std::vector<RecordedBox> boxes;
+    // Runs while the box is "open", e.g. to move the clock on and see what keeps running.
+    std::function<void(const RecordedBox&)> whileOpen;
+};
+
+class FixedClock : public ILocalClock
+{
+public:
+    void GetLocalTime(SYSTEMTIME* pTime) override { *pTime = time; }
+    SYSTEMTIME time{2024, 1, 5, 5, 9, 3, 7, 45};
+};
+
+// Installs all three for the lifetime of the object.
+struct TestSeams
+{
+    TestSeams();
+    ~TestSeams();
+    TestSeams(const TestSeams&) = delete;
+    TestSeams& operator=(const TestSeams&) = delete;
+
+    VirtualTimers timers;
+    RecordedMessageBoxes boxes;
+    FixedClock clock;
+};
