@@ -17,6 +17,12 @@ std::wstring ModuleBaseName()
     return name.substr(0, name.find_last_of(L'.'));
 }
 
+LPCWSTR ModuleAppName()
+{
+    static const std::wstring appName = ModuleBaseName();
+    return appName.c_str();
+}
+
 CWinApp* g_pApp = nullptr;
 } // namespace
 
@@ -25,10 +31,8 @@ CWinThread::CWinThread()
     t_pThread = this;
 }
 
-CWinApp::CWinApp() : m_hInstance(::GetModuleHandleW(nullptr))
+CWinApp::CWinApp() : m_hInstance(::GetModuleHandleW(nullptr)), m_pszAppName(ModuleAppName())
 {
-    static const std::wstring appName = ModuleBaseName();
-    m_pszAppName = appName.c_str();
     g_pApp = this;
 }
 
@@ -66,7 +70,7 @@ HINSTANCE AfxGetInstanceHandle()
 
 LPCWSTR AfxGetAppName()
 {
-    return g_pApp ? g_pApp->m_pszAppName : L"";
+    return g_pApp ? g_pApp->m_pszAppName : ModuleAppName();
 }
 
 void AfxEnableControlContainer()

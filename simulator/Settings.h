@@ -1,0 +1,65 @@
+// The MCU's settings: the working copy and the flash copy have this shape.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
+namespace quorvex_sim
+{
+
+struct Settings
+{
+    int startupShutdown;
+    int delayOffTime;
+    int delayOnTime;
+    int powerOffDelay;
+    int powerOnDelay;
+    int rtcWakeUp;
+    int alarmHour;
+    int alarmMinute;
+    int alarmSecond;
+    int gpo1;
+    int gpo2;
+    int gpo3;
+    int gpo4;
+    int wakeOnLan;
+    int programLed;
+    int external12V;
+    int wwan;
+    int wwanWakeup;
+    int wifiCn4;
+    int wifiCn7;
+    int wifiThird;
+    int wifiFourth;
+    int simCard;
+    int bluetooth;
+    int gps;
+
+    bool operator==(const Settings&) const = default;
+};
+
+struct SettingField
+{
+    const char* key; // name in the flash file
+    int Settings::*member;
+    int min;
+    int max;
+    int factory;
+};
+
+extern const std::array<SettingField, 25> settingFields;
+
+Settings factorySettings();
+const SettingField* findField(std::string_view key);
+
+struct Assignment
+{
+    int Settings::*member;
+    int value;
+};
+
+// All or nothing, as the MCU refuses a whole command when one of its values is out of range.
+bool assign(Settings& settings, std::initializer_list<Assignment> values);
+
+} // namespace quorvex_sim

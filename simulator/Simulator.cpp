@@ -1,0 +1,679 @@
+// The simulated device behind the 42 exports of Quorvex.dll.
+#include "Alarms.h"
+#include "Flash.h"
+#include "Host.h"
+#include "Live.h"
+#include "Scenario.h"
+#include "Settings.h"
+#include "Text.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <cstring>
+#include <initializer_list>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace quorvex_sim
+{
+
+namespace
+{
+
+constexpr char biosVersion[] = "QVX.B1.07";
+constexpr int dllMajor = 1;
+constexpr int dllMinor = 0;
+constexpr int hwVersion = 1; // board "B"
+constexpr int dtpVersion = 5;
+constexpr int blVersion = 2;
+constexpr int mcuRevision = 17;
+constexpr int powerType12V = 3;
+
+// Limits of a 12 V system. An alarm is raised once when its value goes beyond the limit and again
+// only after the value has come back inside by the margin, so noise at the limit does not flood.
+constexpr int overVoltageMv = 16000;
+constexpr int lowerVoltageMv = 9000;
+constexpr int voltageMarginMv = 200;
+constexpr int overTemperatureTenths = 700;
+constexpr int lowerTemperatureTenths = -200;
+constexpr int temperatureMarginTenths = 20;
+constexpr uint64_t limitCheckMs = 200;
+
+enum AlarmBit
+{
+    overVoltage = 0x01,
+    lowerVoltage = 0x02,
+    overTemperature = 0x04,
+    lowerTemperature = 0x08,
+};
+
+struct Device
+{
+    Stopwatch clock; // the time base of live values and of the call log
+    std::once_flag started;
+
+    // Fixed once started.
+    Scenario scenario;
+    std::wstring flashFile;
+    HANDLE callLog = INVALID_HANDLE_VALUE;
+
+    // Shared with the alarm thread.
+    std::mutex mutex;
+    Settings settings{};
+    bool connected = false;
+    AlarmCallback callback = nullptr;
+    size_t voltageReads = 0;
+    int rtcSeconds = 0; // device clock: time of day at rtcSetAtMs
+    uint64_t rtcSetAtMs = 0;
+    HANDLE alarmStop = nullptr;
+    unsigned alarmRun = 0;
+    int raisedLimitAlarms = 0;
+    uint64_t nextLimitCheckMs = 0;
+    uint64_t nextScriptedAlarmMs = 0;
+
+    ~Device()
+    {
+        if (callLog != INVALID_HANDLE_VALUE)
+            CloseHandle(callLog);
+    }
+};
+
+Device* device_ = nullptr;
+
+void logLine(Device& d, uint64_t atMicroseconds, const std::string& text)
+{
+    if (d.callLog == INVALID_HANDLE_VALUE)
+        return;
+    // One write per line on an append handle: lines never interleave and nothing waits in a buffer.
+    const std::string line = std::to_string(atMicroseconds) + ' ' + text + "\r\n";
+    DWORD written = 0;
+    WriteFile(d.callLog, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+void startUp(Device& d)
+{
+    std::vector<std::string> complaints;
+    d.scenario = parseScenario(toUtf8(environmentVariable(L"QUORVEX_SIM_SCENARIO")), complaints);
+    for (const std::string& complaint : complaints)
+        report(complaint);
+
+    if (!d.scenario.logPath.empty())
+    {
+        d.callLog = CreateFileW(d.scenario.logPath.c_str(), FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (d.callLog == INVALID_HANDLE_VALUE)
+            report("cannot open the call log \"" + toUtf8(d.scenario.logPath) + "\" (error " +
+                   std::to_string(GetLastError()) + ")");
+    }
+
+    d.flashFile = flashPath();
+    std::vector<std::string> flashComplaints;
+    d.settings = loadFlash(d.flashFile, flashComplaints);
+    for (const std::string& complaint : flashComplaints)
+        report("flash file \"" + toUtf8(d.flashFile) + "\": " + complaint);
+}
+
+Device& device()
+{
+    std::call_once(device_->started, startUp, std::ref(*device_));
+    return *device_;
+}
+
+int currentMillivolts(const Device& d, uint64_t ms)
+{
+    const std::vector<int>& script = d.scenario.voltageScript;
+    if (script.empty())
+        return liveSupplyMillivolts(ms);
+    // The value the last read returned, or the first one before any read.
+    const size_t last = d.voltageReads == 0 ? 0 : d.voltageReads - 1;
+    return script[std::min(last, script.size() - 1)];
+}
+
+int currentTemperatureTenths(const Device& d, uint64_t ms)
+{
+    return d.scenario.temperatureC ? *d.scenario.temperatureC * 10 : liveTemperatureTenths(ms);
+}
+
+// Bits of limits newly crossed since the last check.
+int crossedLimits(Device& d, uint64_t ms)
+{
+    const int mv = currentMillivolts(d, ms);
+    const int tenths = currentTemperatureTenths(d, ms);
+    int holding = 0;
+    auto judge = [&](int bit, bool beyond, bool backInside)
+    {
+        if (beyond || ((d.raisedLimitAlarms & bit) && !backInside))
+            holding |= bit;
+    };
+    judge(overVoltage, mv > overVoltageMv, mv <= overVoltageMv - voltageMarginMv);
+    judge(lowerVoltage, mv < lowerVoltageMv, mv >= lowerVoltageMv + voltageMarginMv);
+    judge(overTemperature, tenths > overTemperatureTenths,
+          tenths <= overTemperatureTenths - temperatureMarginTenths);
+    judge(lowerTemperature, tenths < lowerTemperatureTenths,
+          tenths >= lowerTemperatureTenths + temperatureMarginTenths);
+    const int fresh = holding & ~d.raisedLimitAlarms;
+    d.raisedLimitAlarms = holding;
+    return fresh;
+}
+
+AlarmStep pollAlarms(unsigned run)
+{
+    Device& d = *device_;
+    std::lock_guard lock(d.mutex);
+    if (run != d.alarmRun || !d.alarmStop)
+        return {true, nullptr, 0, 0};
+
+    const uint64_t now = d.clock.milliseconds();
+    int bits = 0;
+    if (now >= d.nextLimitCheckMs)
+    {
+        bits |= crossedLimits(d, now);
+        d.nextLimitCheckMs = now + limitCheckMs;
+    }
+    uint64_t next = d.nextLimitCheckMs;
+    if (d.scenario.alarmPeriodMs > 0)
+    {
+        const uint64_t period = static_cast<uint64_t>(d.scenario.alarmPeriodMs);
+        if (now >= d.nextScriptedAlarmMs)
+        {
+            bits |= d.scenario.alarmBits;
+            d.nextScriptedAlarmMs += period;
+            if (d.nextScriptedAlarmMs <= now) // fell behind, e.g. a callback that blocked
+                d.nextScriptedAlarmMs = now + period;
+        }
+        next = std::min(next, d.nextScriptedAlarmMs);
+    }
+    if (bits != 0)
+        logLine(d, d.clock.microseconds(), "AlarmCallback(" + std::to_string(bits) + ")");
+    return {false, d.callback, bits, static_cast<DWORD>(next - now)};
+}
+
+// The thread runs while someone listens to a connected device. Called with the mutex held.
+void updateAlarmThread(Device& d)
+{
+    const bool wanted = d.connected && d.callback != nullptr;
+    if (wanted && !d.alarmStop)
+    {
+        ++d.alarmRun;
+        const uint64_t now = d.clock.milliseconds();
+        d.raisedLimitAlarms = 0;
+        d.nextLimitCheckMs = now;
+        d.nextScriptedAlarmMs = now + static_cast<uint64_t>(d.scenario.alarmPeriodMs);
+        d.alarmStop = startAlarmThread(pollAlarms, d.alarmRun);
+    }
+    else if (!wanted && d.alarmStop)
+    {
+        stopAlarmThread(d.alarmStop);
+        d.alarmStop = nullptr;
+        ++d.alarmRun;
+    }
+}
+
+std::string list(std::initializer_list<int> values)
+{
+    std::string text;
+    for (int value : values)
+        text += (text.empty() ? "" : ", ") + std::to_string(value);
+    return text;
+}
+
+enum class Needs
+{
+    nothing,
+    connection,
+};
+
+// Every operation goes through here: latency, injected failures, the connection rule, the lock
+// and the call log. The body fills `outputs` with what it wrote, for the log.
+template <typename Body>
+int perform(const char* name, Needs needs, const std::string& arguments, Body body)
+{
+    Device& d = device();
+    const uint64_t calledAt = d.clock.microseconds();
+    if (d.scenario.latencyMs > 0)
+        Sleep(static_cast<DWORD>(d.scenario.latencyMs));
+    std::string outputs;
+    int result = 0;
+    {
+        std::lock_guard lock(d.mutex);
+        const bool refused =
+            d.scenario.failing.contains(name) || (needs == Needs::connection && !d.connected);
+        if (!refused)
+            result = body(d, outputs);
+    }
+    logLine(d, calledAt,
+            std::string(name) + '(' + arguments + ") = " + std::to_string(result) +
+                (outputs.empty() ? "" : " -> " + outputs));
+    return result;
+}
+
+int getSetting(const char* name, int* value, int Settings::*member)
+{
+    return perform(name, Needs::connection, "",
+                   [&](Device& d, std::string& outputs)
+                   {
+                       if (!value)
+                           return 0;
+                       *value = d.settings.*member;
+                       outputs = list({*value});
+                       return 1;
+                   });
+}
+
+int setSettings(const char* name, std::initializer_list<Assignment> values)
+{
+    std::string arguments;
+    for (const Assignment& a : values)
+        arguments += (arguments.empty() ? "" : ", ") + std::to_string(a.value);
+    return perform(name, Needs::connection, arguments,
+                   [&](Device& d, std::string&) { return assign(d.settings, values) ? 1 : 0; });
+}
+
+int getConstant(const char* name, int* value, int constant)
+{
+    return perform(name, Needs::connection, "",
+                   [&](Device&, std::string& outputs)
+                   {
+                       if (!value)
+                           return 0;
+                       *value = constant;
+                       outputs = list({constant});
+                       return 1;
+                   });
+}
+
+} // namespace
+
+} // namespace quorvex_sim
+
+using namespace quorvex_sim;
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    switch (reason)
+    {
+    case DLL_PROCESS_ATTACH:
+        DisableThreadLibraryCalls(instance);
+        device_ = new (std::nothrow) Device();
+        return device_ != nullptr;
+    case DLL_PROCESS_DETACH:
+        // At process exit other threads are already gone, possibly mid-lock: leave everything.
+        if (reserved == nullptr)
+        {
+            delete device_;
+            device_ = nullptr;
+        }
+        break;
+    default:
+        break;
+    }
+    return TRUE;
+}
+
+extern "C"
+{
+
+    int Connect(void)
+    {
+        return perform("Connect", Needs::nothing, "",
+                       [](Device& d, std::string&)
+                       {
+                           if (d.scenario.connectFails)
+                               return 0;
+                           d.connected = true;
+                           updateAlarmThread(d);
+                           return 1;
+                       });
+    }
+
+    int Disconnect(void)
+    {
+        return perform("Disconnect", Needs::connection, "",
+                       [](Device& d, std::string&)
+                       {
+                           d.connected = false;
+                           updateAlarmThread(d);
+                           return 1;
+                       });
+    }
+
+    int Get_DLL_Version(int* major, int* minor)
+    {
+        return perform("Get_DLL_Version", Needs::nothing, "",
+                       [&](Device&, std::string& outputs)
+                       {
+                           if (!major || !minor)
+                               return 0;
+                           *major = dllMajor;
+                           *minor = dllMinor;
+                           outputs = list({dllMajor, dllMinor});
+                           return 1;
+                       });
+    }
+
+    int GetHWVersion(int* v)
+    {
+        return getConstant("GetHWVersion", v, hwVersion);
+    }
+    int GetDTPVersion(int* v)
+    {
+        return getConstant("GetDTPVersion", v, dtpVersion);
+    }
+    int GetBLVersion(int* v)
+    {
+        return getConstant("GetBLVersion", v, blVersion);
+    }
+    int GetMCUVersion(int* revision)
+    {
+        return getConstant("GetMCUVersion", revision, mcuRevision);
+    }
+    int GetPowerType(int* type)
+    {
+        return getConstant("GetPowerType", type, powerType12V);
+    }
+
+    int SetLoadDefault(void)
+    {
+        return perform("SetLoadDefault", Needs::connection, "",
+                       [](Device& d, std::string&)
+                       {
+                           d.settings = factorySettings();
+                           return 1;
+                       });
+    }
+
+    int SetFlashUpdate(void)
+    {
+        return perform("SetFlashUpdate", Needs::connection, "",
+                       [](Device& d, std::string&)
+                       { return saveFlash(d.flashFile, d.settings) ? 1 : 0; });
+    }
+
+    bool Get_BIOS_Version(char* buffer, int size)
+    {
+        return perform("Get_BIOS_Version", Needs::nothing, list({size}),
+                       [&](Device&, std::string& outputs)
+                       {
+                           if (!buffer || size <= 0)
+                               return 0;
+                           // A short buffer gets the start of the text, still terminated.
+                           const size_t length =
+                               std::min(std::strlen(biosVersion), static_cast<size_t>(size) - 1);
+                           std::memcpy(buffer, biosVersion, length);
+                           buffer[length] = '\0';
+                           outputs = '"' + std::string(buffer, length) + '"';
+                           return 1;
+                       }) == 1;
+    }
+
+    int GetIgnitionStatus(int* on)
+    {
+        return perform("GetIgnitionStatus", Needs::connection, "",
+                       [&](Device& d, std::string& outputs)
+                       {
+                           if (!on)
+                               return 0;
+                           *on = d.scenario.ignitionOff ? 0 : 1;
+                           outputs = list({*on});
+                           return 1;
+                       });
+    }
+
+    int GetSupplyVoltage(int* millivolts)
+    {
+        return perform("GetSupplyVoltage", Needs::connection, "",
+                       [&](Device& d, std::string& outputs)
+                       {
+                           if (!millivolts)
+                               return 0;
+                           ++d.voltageReads;
+                           *millivolts = currentMillivolts(d, d.clock.milliseconds());
+                           outputs = list({*millivolts});
+                           return 1;
+                       });
+    }
+
+    int GetStartupShutdownOption(int* option)
+    {
+        return getSetting("GetStartupShutdownOption", option, &Settings::startupShutdown);
+    }
+
+    int SetStartupShutdownOption(int option)
+    {
+        return setSettings("SetStartupShutdownOption", {{&Settings::startupShutdown, option}});
+    }
+
+    int GetDelayTimeOption(int* offTime, int* onTime, int* offEnable, int* onEnable)
+    {
+        return perform("GetDelayTimeOption", Needs::connection, "",
+                       [&](Device& d, std::string& outputs)
+                       {
+                           if (!offTime || !onTime || !offEnable || !onEnable)
+                               return 0;
+                           *offTime = d.settings.delayOffTime;
+                           *onTime = d.settings.delayOnTime;
+                           *offEnable = d.settings.powerOffDelay;
+                           *onEnable = d.settings.powerOnDelay;
+                           outputs = list({*offTime, *onTime, *offEnable, *onEnable});
+                           return 1;
+                       });
+    }
+
+    // Note the order: it differs from GetDelayTimeOption's.
+    int SetDelayTimeOption(int offTime, int offEnable, int onTime, int onEnable)
+    {
+        return setSettings("SetDelayTimeOption", {{&Settings::delayOffTime, offTime},
+                                                  {&Settings::powerOffDelay, offEnable},
+                                                  {&Settings::delayOnTime, onTime},
+                                                  {&Settings::powerOnDelay, onEnable}});
+    }
+
+    int GetRTCStatus(int* enable)
+    {
+        return getSetting("GetRTCStatus", enable, &Settings::rtcWakeUp);
+    }
+
+    int SetRTCControl(int enable)
+    {
+        return setSettings("SetRTCControl", {{&Settings::rtcWakeUp, enable}});
+    }
+
+    int SetRTCTimer(int hour, int minute, int second)
+    {
+        return perform("SetRTCTimer", Needs::connection, list({hour, minute, second}),
+                       [&](Device& d, std::string&)
+                       {
+                           if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+                               second > 59)
+                               return 0;
+                           d.rtcSeconds = hour * 3600 + minute * 60 + second;
+                           d.rtcSetAtMs = d.clock.milliseconds();
+                           return 1;
+                       });
+    }
+
+    int GetAlarmTimer(int* hour, int* minute, int* second)
+    {
+        return perform("GetAlarmTimer", Needs::connection, "",
+                       [&](Device& d, std::string& outputs)
+                       {
+                           if (!hour || !minute || !second)
+                               return 0;
+                           *hour = d.settings.alarmHour;
+                           *minute = d.settings.alarmMinute;
+                           *second = d.settings.alarmSecond;
+                           outputs = list({*hour, *minute, *second});
+                           return 1;
+                       });
+    }
+
+    int SetAlarmTimer(int hour, int minute, int second)
+    {
+        return setSettings("SetAlarmTimer", {{&Settings::alarmHour, hour},
+                                             {&Settings::alarmMinute, minute},
+                                             {&Settings::alarmSecond, second}});
+    }
+
+    int GetGPOStatus(int* g1, int* g2, int* g3, int* g4)
+    {
+        return perform("GetGPOStatus", Needs::connection, "",
+                       [&](Device& d, std::string& outputs)
+                       {
+                           if (!g1 || !g2 || !g3 || !g4)
+                               return 0;
+                           *g1 = d.settings.gpo1;
+                           *g2 = d.settings.gpo2;
+                           *g3 = d.settings.gpo3;
+                           *g4 = d.settings.gpo4;
+                           outputs = list({*g1, *g2, *g3, *g4});
+                           return 1;
+                       });
+    }
+
+    int SetGPOControl(int g1, int g2, int g3, int g4)
+    {
+        return setSettings("SetGPOControl", {{&Settings::gpo1, g1},
+                                             {&Settings::gpo2, g2},
+                                             {&Settings::gpo3, g3},
+                                             {&Settings::gpo4, g4}});
+    }
+
+    int GetGPIStatus(int* i1, int* i2, int* i3, int* i4, int* i5)
+    {
+        return perform("GetGPIStatus", Needs::connection, "",
+                       [&](Device& d, std::string& outputs)
+                       {
+                           int* inputs[] = {i1, i2, i3, i4, i5};
+                           if (std::find(std::begin(inputs), std::end(inputs), nullptr) !=
+                               std::end(inputs))
+                               return 0;
+                           const uint64_t now = d.clock.milliseconds();
+                           for (int i = 0; i < 5; ++i)
+                               *inputs[i] = liveInputLevel(now, i);
+                           outputs = list({*i1, *i2, *i3, *i4, *i5});
+                           return 1;
+                       });
+    }
+
+    int GetWakeOnLanStatus(int* e)
+    {
+        return getSetting("GetWakeOnLanStatus", e, &Settings::wakeOnLan);
+    }
+
+    int SetWakeOnLanControl(int e)
+    {
+        return setSettings("SetWakeOnLanControl", {{&Settings::wakeOnLan, e}});
+    }
+
+    int GetProgramLEDStatus(int* on)
+    {
+        return getSetting("GetProgramLEDStatus", on, &Settings::programLed);
+    }
+
+    int SetProgramLEDControl(int on)
+    {
+        return setSettings("SetProgramLEDControl", {{&Settings::programLed, on}});
+    }
+
+    int GetExternal12VStatus(int* e)
+    {
+        return getSetting("GetExternal12VStatus", e, &Settings::external12V);
+    }
+
+    int SetExternal12VControl(int e)
+    {
+        return setSettings("SetExternal12VControl", {{&Settings::external12V, e}});
+    }
+
+    int GetWWANStatus(int* wwan, int* wakeup)
+    {
+        return perform("GetWWANStatus", Needs::connection, "",
+                       [&](Device& d, std::string& outputs)
+                       {
+                           if (!wwan || !wakeup)
+                               return 0;
+                           *wwan = d.settings.wwan;
+                           *wakeup = d.settings.wwanWakeup;
+                           outputs = list({*wwan, *wakeup});
+                           return 1;
+                       });
+    }
+
+    int SetWWANControl(int wwan, int wakeup)
+    {
+        return setSettings("SetWWANControl",
+                           {{&Settings::wwan, wwan}, {&Settings::wwanWakeup, wakeup}});
+    }
+
+    int GetWiFiStatus(int* cn4, int* cn7, int* third, int* fourth)
+    {
+        return perform("GetWiFiStatus", Needs::connection, "",
+                       [&](Device& d, std::string& outputs)
+                       {
+                           if (!cn4 || !cn7 || !third || !fourth)
+                               return 0;
+                           *cn4 = d.settings.wifiCn4;
+                           *cn7 = d.settings.wifiCn7;
+                           *third = d.settings.wifiThird;
+                           *fourth = d.settings.wifiFourth;
+                           outputs = list({*cn4, *cn7, *third, *fourth});
+                           return 1;
+                       });
+    }
+
+    int SetWiFiControl(int cn4, int cn7, int third, int fourth)
+    {
+        return setSettings("SetWiFiControl", {{&Settings::wifiCn4, cn4},
+                                              {&Settings::wifiCn7, cn7},
+                                              {&Settings::wifiThird, third},
+                                              {&Settings::wifiFourth, fourth}});
+    }
+
+    int GetSIMCardStatus(int* sim)
+    {
+        return getSetting("GetSIMCardStatus", sim, &Settings::simCard);
+    }
+
+    int SetSIMCardSelect(int sim)
+    {
+        return setSettings("SetSIMCardSelect", {{&Settings::simCard, sim}});
+    }
+
+    int GetBTStatus(int* e)
+    {
+        return getSetting("GetBTStatus", e, &Settings::bluetooth);
+    }
+
+    int SetBTControl(int e)
+    {
+        return setSettings("SetBTControl", {{&Settings::bluetooth, e}});
+    }
+
+    int GetGPSStatus(int* e)
+    {
+        return getSetting("GetGPSStatus", e, &Settings::gps);
+    }
+
+    int SetGPSControl(int e)
+    {
+        return setSettings("SetGPSControl", {{&Settings::gps, e}});
+    }
+
+    int RegisterSystemAlarmCallBackFunction(AlarmCallback callback)
+    {
+        return perform("RegisterSystemAlarmCallBackFunction", Needs::nothing,
+                       callback ? "callback" : "null",
+                       [&](Device& d, std::string&)
+                       {
+                           d.callback = callback;
+                           updateAlarmThread(d);
+                           return 1;
+                       });
+    }
+
+} // extern "C"

@@ -1,0 +1,166 @@
+// Where Quorvex.dll is looked for, and what the user is told when it cannot be used. Each case
+// lays out a folder and runs the loader as its own process there.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+namespace
+{
+fs::path TestFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path();
+}
+
+struct ProbeResult
+{
+    DWORD exitCode;
+    std::string output;
+};
+
+// Runs the probe with the given working folder and extra PATH entry; its stdout is captured.
+ProbeResult RunProbe(const fs::path& probe, const fs::path& workingFolder,
+                     const std::wstring& extraPath = L"")
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE hRead = nullptr;
+    HANDLE hWrite = nullptr;
+    ::CreatePipe(&hRead, &hWrite, &inherit, 0);
+    ::SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);
+
+    std::wstring oldPath(32767, L'\0');
+    oldPath.resize(::GetEnvironmentVariableW(L"PATH", oldPath.data(), 32767));
+    if (!extraPath.empty())
+        ::SetEnvironmentVariableW(L"PATH", (extraPath + L";" + oldPath).c_str());
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = hWrite;
+    startup.hStdError = hWrite;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + probe.wstring() + L"\"";
+    BOOL started = ::CreateProcessW(probe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                    nullptr, workingFolder.c_str(), &startup, &process);
+    ::SetEnvironmentVariableW(L"PATH", oldPath.c_str());
+    ::CloseHandle(hWrite);
+    if (!started)
+    {
+        ::CloseHandle(hRead);
+        return {DWORD(-1), "probe did not start"};
+    }
+
+    // Wait for the probe, not for the end of the pipe: Wine's own helper processes may inherit
+    // its write end and keep it open. The probe's few lines fit in the pipe's buffer.
+    DWORD exitCode = DWORD(-1);
+    if (::WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0)
+        ::GetExitCodeProcess(process.hProcess, &exitCode);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    std::string output;
+    char buffer[512];
+    DWORD available = 0;
+    DWORD read = 0;
+    while (::PeekNamedPipe(hRead, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+           ::ReadFile(hRead, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        for (DWORD i = 0; i < read; ++i)
+            if (buffer[i] != '\r')
+                output += buffer[i];
+    ::CloseHandle(hRead);
+    return {exitCode, output};
+}
+
+class InstallationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        root = fs::path(temp) / (L"quorvex-install-" + std::to_wstring(::GetCurrentProcessId()) +
+                                 L"-" + std::to_wstring(::GetTickCount64()));
+        fs::create_directories(root / L"program");
+        fs::create_directories(root / L"elsewhere");
+        probe = root / L"program" / L"loader_probe.exe";
+        fs::copy_file(TestFolder() / L"loader" / L"loader_probe.exe", probe);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    void Put(const fs::path& library, const fs::path& folder)
+    {
+        fs::copy_file(library, folder / L"Quorvex.dll", fs::copy_options::overwrite_existing);
+    }
+
+    const fs::path simulator = TestFolder().parent_path() / L"bin" / L"Quorvex.dll";
+    const fs::path partial = TestFolder() / L"loader" / L"partial" / L"Quorvex.dll";
+    fs::path root;
+    fs::path probe;
+};
+
+const char kNotFound[] = "box caption=loader_probe type=0x10 text=Quorvex.dll was not found. It "
+                         "must be in the program's folder or in the Windows system folder.";
+} // namespace
+
+TEST_F(InstallationTest, LibraryBesideTheProgramIsLoaded)
+{
+    Put(simulator, root / L"program");
+    ProbeResult result = RunProbe(probe, root / L"elsewhere");
+    EXPECT_EQ(result.exitCode, 0u) << result.output;
+    EXPECT_EQ(result.output, "loaded\n");
+}
+
+TEST_F(InstallationTest, MissingLibraryIsNamedInOneBox)
+{
+    ProbeResult result = RunProbe(probe, root / L"elsewhere");
+    EXPECT_EQ(result.exitCode, 2u);
+    EXPECT_EQ(result.output, std::string(kNotFound) + "\n");
+}
+
+TEST_F(InstallationTest, LibraryOnlyInTheCurrentFolderOrOnPathIsNotLoaded)
+{
+    Put(simulator, root / L"elsewhere");
+    ProbeResult fromCurrentFolder = RunProbe(probe, root / L"elsewhere");
+    EXPECT_EQ(fromCurrentFolder.exitCode, 2u);
+    EXPECT_EQ(fromCurrentFolder.output, std::string(kNotFound) + "\n");
+
+    ProbeResult fromPath = RunProbe(probe, root, (root / L"elsewhere").wstring());
+    EXPECT_EQ(fromPath.exitCode, 2u);
+    EXPECT_EQ(fromPath.output, std::string(kNotFound) + "\n");
+}
+
+TEST_F(InstallationTest, MissingExportIsNamedInOneBox)
+{
+    Put(partial, root / L"program");
+    ProbeResult result = RunProbe(probe, root / L"elsewhere");
+    EXPECT_EQ(result.exitCode, 2u);
+    EXPECT_EQ(result.output,
+              "box caption=loader_probe type=0x10 text=Quorvex.dll does not provide the operation "
+              "GetGPSStatus. The library does not belong to this program.\n");
+}
+
+TEST_F(InstallationTest, FileThatIsNoLibraryIsReportedInOneBox)
+{
+    {
+        HANDLE hFile = ::CreateFileW((root / L"program" / L"Quorvex.dll").c_str(), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_NEW, 0, nullptr);
+        DWORD written = 0;
+        ::WriteFile(hFile, "not a library", 13, &written, nullptr);
+        ::CloseHandle(hFile);
+    }
+    ProbeResult result = RunProbe(probe, root / L"elsewhere");
+    EXPECT_EQ(result.exitCode, 2u);
+    EXPECT_THAT(result.output, HasSubstr("text=Quorvex.dll could not be loaded: "));
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1);
+}

@@ -1,0 +1,29 @@
+// Loads Quorvex.dll exactly as the program does, from wherever this probe is copied, and prints
+// the message box it would show instead of showing it. Exit code 0 when loaded, 2 otherwise.
+#include <cstdio>
+
+#include "device/Quorvex.h"
+#include "platform/Services.h"
+
+namespace
+{
+class PrintedBoxes : public IMessageBoxService
+{
+public:
+    int MessageBox(HWND, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) override
+    {
+        wprintf(L"box caption=%ls type=0x%x text=%ls\n", lpszCaption, nType, lpszText);
+        return IDOK;
+    }
+};
+} // namespace
+
+int main()
+{
+    PrintedBoxes boxes;
+    AfxSetMessageBoxService(&boxes);
+    if (!LoadQuorvexLibrary())
+        return 2;
+    wprintf(L"loaded\n");
+    return 0;
+}
