@@ -1,5 +1,7 @@
 #include "tests/support/TestSeams.h"
 
+#include <algorithm>
+
 UINT_PTR VirtualTimers::SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse)
 {
     UINT nEffective = nElapse < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : nElapse;
@@ -15,6 +17,11 @@ BOOL VirtualTimers::KillTimer(HWND hWnd, UINT_PTR nIDEvent)
 bool VirtualTimers::IsArmed(HWND hWnd, UINT_PTR nIDEvent) const
 {
     return m_timers.count({hWnd, nIDEvent}) != 0;
+}
+
+void VirtualTimers::Spend(UINT nMilliseconds)
+{
+    m_now += nMilliseconds;
 }
 
 void VirtualTimers::Advance(UINT nMilliseconds)
@@ -39,14 +46,15 @@ void VirtualTimers::Advance(UINT nMilliseconds)
         }
         if (next == m_timers.end())
             break;
-        m_now = next->second.due;
+        // An overdue timer (the thread was busy) is delivered once, now, as Win32 does.
+        m_now = std::max(m_now, next->second.due);
         auto [hWnd, nIDEvent] = next->first;
         // A Win32 timer repeats until it is killed.
         next->second.due = m_now + next->second.nElapse;
         next->second.sequence = m_sequence++;
         ::SendMessageW(hWnd, WM_TIMER, nIDEvent, 0);
     }
-    m_now = end;
+    m_now = std::max(m_now, end);
 }
 
 int RecordedMessageBoxes::MessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType)

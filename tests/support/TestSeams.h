@@ -20,6 +20,8 @@ public:
 
     // Moves the clock forward, delivering every timer that falls due, in due order.
     void Advance(UINT nMilliseconds);
+    // Time passing while the thread is busy (a slow device call): nothing is delivered meanwhile.
+    void Spend(UINT nMilliseconds);
     ULONGLONG Now() const { return m_now; }
     bool IsArmed(HWND hWnd, UINT_PTR nIDEvent) const;
 
