@@ -2,6 +2,8 @@
 
 #include "platform/Afx.h"
 
+// The "Event" page: a time-stamped log of the alarms that the device library reports through its
+// callback, holding the newest 100 lines.
 class CDialogConfigTab5 : public CDialog
 {
 public:
@@ -12,7 +14,26 @@ public:
     const CRuntimeClass* GetRuntimeClass() const override;
     const MessageMap* GetMessageMap() const override;
 
+    CListBox m_listEvent;
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+
+    // Adds one log line on the user-interface thread: wParam is the line text, lParam the packed
+    // time stamp (see AddEventLog).
+    LRESULT OnAddEventLog(WPARAM wParam, LPARAM lParam);
+    void OnDestroy();
 };
+
+// The one Event page of the process; set before the callback is registered. Only the
+// user-interface thread may use it.
+extern CDialogConfigTab5* g_pEventPage;
+
+// The device library's alarm callback, on whatever thread the library chooses: one log line per
+// set alarm bit.
+void SystemAlarmCallBack(int alarmBits);
+
+// Stamps the line with the local time now and hands it to the Event page. The text must have
+// static storage: it may be read after this function has returned.
+void AddEventLog(LPCWSTR lpszText);

@@ -1,0 +1,460 @@
+// The "Module" page: its lists, its staged refresh, its reads and its Set commands.
+#include "tests/support/MainWindowFixture.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace
+{
+const std::set<std::string> kModuleOperations = {
+    "GetWWANStatus",  "SetWWANControl", "GetSIMCardStatus", "SetSIMCardSelect", "GetWiFiStatus",
+    "SetWiFiControl", "GetBTStatus",    "SetBTControl",     "GetGPSStatus",     "SetGPSControl",
+};
+
+const int kModuleFields[] = {IDC_EDIT_WWAN1,    IDC_EDIT_WWAN_WAKEUP1, IDC_EDIT_WIFI_CN4,
+                             IDC_EDIT_WIFI_CN7, IDC_EDIT_SIM_CARD,     IDC_EDIT_BT,
+                             IDC_EDIT_GPS};
+
+struct ChoiceList
+{
+    int id;
+    const wchar_t* item0;
+    const wchar_t* item1;
+    int initial;
+};
+
+const ChoiceList kModuleLists[] = {
+    {IDC_COMBO_WWAN1, L"Disable", L"Enable", 1},
+    {IDC_COMBO_WWAN_WAKEUP1, L"Disable", L"Enable", 0},
+    {IDC_COMBO_SIM_CARD, L"SIM Card 1", L"SIM Card 2", 0},
+    {IDC_COMBO_WIFI_CN4, L"Disable", L"Enable", 1},
+    {IDC_COMBO_WIFI_CN7, L"Disable", L"Enable", 1},
+    {IDC_COMBO_BT, L"Disable", L"Enable", 1},
+    {IDC_COMBO_GPS, L"Disable", L"Enable", 1},
+};
+
+// Stands in every field before an action, so that what the action wrote can be told apart.
+constexpr const wchar_t* kUntouched = L"-";
+
+using FieldTexts = std::vector<std::pair<int, const wchar_t*>>;
+
+class ModulePageTest : public MainWindowTest
+{
+protected:
+    CDialogConfigTab4& Page() { return dlg->m_dlgTab4; }
+
+    // Opens the window, lets page 1 finish its own reads and shows "Module"; its staged refresh
+    // is then armed but has read nothing yet.
+    void OpenOnModule()
+    {
+        Open();
+        FinishStagedRefresh();
+        device.ClearCalls();
+        SelectTab(3);
+    }
+
+    std::vector<std::string> ModuleCalls() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : device.CallNames())
+            if (kModuleOperations.count(name))
+                names.push_back(name);
+        return names;
+    }
+
+    void MarkFields()
+    {
+        for (int id : kModuleFields)
+            ::SetDlgItemTextW(Page().m_hWnd, id, kUntouched);
+    }
+
+    // Every field shows its text in `expected`, or is untouched.
+    void ExpectFields(const FieldTexts& expected)
+    {
+        for (int id : kModuleFields)
+        {
+            auto it = std::find_if(expected.begin(), expected.end(),
+                                   [id](const auto& field) { return field.first == id; });
+            EXPECT_EQ(ControlText(Page(), id), it == expected.end() ? kUntouched : it->second)
+                << "field " << id;
+        }
+    }
+
+    int CurSel(int id) { return int(::SendDlgItemMessageW(Page().m_hWnd, id, CB_GETCURSEL, 0, 0)); }
+};
+} // namespace
+
+TEST_F(ModulePageTest, ListsKeepTheirItemsInDeviceOrderAndFieldsStartEmpty)
+{
+    Open();
+    for (const ChoiceList& list : kModuleLists)
+    {
+        HWND hList = ::GetDlgItem(Page().m_hWnd, list.id);
+        ASSERT_EQ(::SendMessageW(hList, CB_GETCOUNT, 0, 0), 2) << "list " << list.id;
+        wchar_t text[32] = {};
+        ::SendMessageW(hList, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+        EXPECT_STREQ(text, list.item0) << "list " << list.id;
+        ::SendMessageW(hList, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+        EXPECT_STREQ(text, list.item1) << "list " << list.id;
+        EXPECT_EQ(CurSel(list.id), list.initial) << "list " << list.id;
+    }
+    for (int id : kModuleFields)
+        EXPECT_EQ(ControlText(Page(), id), L"") << "field " << id;
+    EXPECT_THAT(ModuleCalls(), IsEmpty());
+}
+
+TEST_F(ModulePageTest, StagedRefreshFillsGroupByGroupOnceAndPollsNothing)
+{
+    device.Answer("GetWWANStatus", 1, {1, 0});
+    device.Answer("GetSIMCardStatus", 1, {1});
+    device.Answer("GetWiFiStatus", 1, {0, 1, 0, 0});
+    device.Answer("GetBTStatus", 1, {1});
+    device.Answer("GetGPSStatus", 1, {0});
+    OpenOnModule();
+    MarkFields();
+
+    struct Step
+    {
+        UINT delay;
+        const char* operation;
+        FieldTexts fills;
+    };
+    const Step steps[] = {
+        {10, "GetWWANStatus", {{IDC_EDIT_WWAN1, L"Enable"}, {IDC_EDIT_WWAN_WAKEUP1, L"Disable"}}},
+        {100, "GetSIMCardStatus", {{IDC_EDIT_SIM_CARD, L"SIM Card 2"}}},
+        {100, "GetWiFiStatus", {{IDC_EDIT_WIFI_CN4, L"Disable"}, {IDC_EDIT_WIFI_CN7, L"Enable"}}},
+        {100, "GetBTStatus", {{IDC_EDIT_BT, L"Enable"}}},
+        {100, "GetGPSStatus", {{IDC_EDIT_GPS, L"Disable"}}},
+    };
+    std::vector<std::string> expectedCalls;
+    FieldTexts expectedFields;
+    for (const Step& step : steps)
+    {
+        Advance(step.delay - 1);
+        EXPECT_THAT(ModuleCalls(), ElementsAreArray(expectedCalls)) << "before " << step.operation;
+        ExpectFields(expectedFields);
+        Advance(1);
+        expectedCalls.push_back(step.operation);
+        expectedFields.insert(expectedFields.end(), step.fills.begin(), step.fills.end());
+        EXPECT_THAT(ModuleCalls(), ElementsAreArray(expectedCalls)) << "at " << step.operation;
+        ExpectFields(expectedFields);
+    }
+    EXPECT_FALSE(seams.timers.IsArmed(Page().m_hWnd, 1));
+    EXPECT_FALSE(seams.timers.IsArmed(Page().m_hWnd, 2));
+
+    // Nothing follows, and while "Module" is shown the I/O page's poll count stands still.
+    const int ioCount = CDialogConfigTab3::s_nLivePollCount;
+    device.ClearCalls();
+    Advance(2000);
+    EXPECT_THAT(ModuleCalls(), IsEmpty());
+    EXPECT_EQ(CDialogConfigTab3::s_nLivePollCount, ioCount);
+
+    // A later showing reads nothing and keeps what the fields show.
+    SelectTab(0);
+    SelectTab(3);
+    Advance(2000);
+    EXPECT_THAT(ModuleCalls(), IsEmpty());
+    ExpectFields(expectedFields);
+}
+
+namespace
+{
+struct ReadCase
+{
+    const char* label;
+    int step; // of the staged refresh
+    const char* operation;
+    int result;
+    std::vector<int> outputs;
+    FieldTexts shows;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ModuleReadTest : public ModulePageTest, public ::testing::WithParamInterface<ReadCase>
+{
+};
+} // namespace
+
+TEST_P(ModuleReadTest, ReadWritesOnlyItsOwnFields)
+{
+    const ReadCase& c = GetParam();
+    device.Answer(c.operation, c.result, c.outputs);
+    OpenOnModule();
+    Advance(10 + 100 * c.step - 1);
+    MarkFields();
+    device.ClearCalls();
+    Advance(1);
+    EXPECT_THAT(ModuleCalls(), ElementsAre(c.operation));
+    ExpectFields(c.shows);
+    EXPECT_EQ(Status(), L"");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ModuleReadTest,
+    ::testing::Values(
+        ReadCase{"WwanWakeupUndefined",
+                 0,
+                 "GetWWANStatus",
+                 1,
+                 {1, 7},
+                 {{IDC_EDIT_WWAN1, L"Enable"}, {IDC_EDIT_WWAN_WAKEUP1, L"Undefined"}}},
+        ReadCase{"WwanFails",
+                 0,
+                 "GetWWANStatus",
+                 0,
+                 {1, 1},
+                 {{IDC_EDIT_WWAN1, L"?"}, {IDC_EDIT_WWAN_WAKEUP1, L"?"}}},
+        ReadCase{"SimCardOne", 1, "GetSIMCardStatus", 1, {0}, {{IDC_EDIT_SIM_CARD, L"SIM Card 1"}}},
+        ReadCase{"SimCardTwo", 1, "GetSIMCardStatus", 1, {1}, {{IDC_EDIT_SIM_CARD, L"SIM Card 2"}}},
+        ReadCase{
+            "SimCardUndefined", 1, "GetSIMCardStatus", 1, {2}, {{IDC_EDIT_SIM_CARD, L"Undefined"}}},
+        ReadCase{"SimCardFails", 1, "GetSIMCardStatus", -1, {1}, {{IDC_EDIT_SIM_CARD, L"?"}}},
+        ReadCase{"WiFiIgnoresItsLastTwoValues",
+                 2,
+                 "GetWiFiStatus",
+                 1,
+                 {1, 0, 7, 7},
+                 {{IDC_EDIT_WIFI_CN4, L"Enable"}, {IDC_EDIT_WIFI_CN7, L"Disable"}}},
+        ReadCase{"WiFiNegativeUndefined",
+                 2,
+                 "GetWiFiStatus",
+                 1,
+                 {-1, 1},
+                 {{IDC_EDIT_WIFI_CN4, L"Undefined"}, {IDC_EDIT_WIFI_CN7, L"Enable"}}},
+        ReadCase{"WiFiFails",
+                 2,
+                 "GetWiFiStatus",
+                 2,
+                 {1, 1, 1, 1},
+                 {{IDC_EDIT_WIFI_CN4, L"?"}, {IDC_EDIT_WIFI_CN7, L"?"}}},
+        ReadCase{"BtWritesNothing", 3, "GetBTStatus", 1, {}, {{IDC_EDIT_BT, L"Disable"}}},
+        ReadCase{"BtFails", 3, "GetBTStatus", 0, {1}, {{IDC_EDIT_BT, L"?"}}},
+        ReadCase{"GpsEnabled", 4, "GetGPSStatus", 1, {1}, {{IDC_EDIT_GPS, L"Enable"}}},
+        ReadCase{"GpsUndefined", 4, "GetGPSStatus", 1, {3}, {{IDC_EDIT_GPS, L"Undefined"}}}),
+    [](const auto& info) { return info.param.label; });
+
+namespace
+{
+struct SetCase
+{
+    const char* label;
+    int button;
+    std::vector<std::pair<int, int>> choose; // list id, index (-1: no selection)
+    const char* operation;
+    int result;
+    std::vector<int> passes;
+    const wchar_t* status;
+    const char* reread; // called only on success
+    int rereadResult;
+    std::vector<int> rereadOutputs;
+    FieldTexts shows; // after the re-read
+};
+
+void PrintTo(const SetCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ModuleSetTest : public ModulePageTest, public ::testing::WithParamInterface<SetCase>
+{
+};
+} // namespace
+
+TEST_P(ModuleSetTest, SetPassesTheListIndexesAndReportsInTheStatusLine)
+{
+    const SetCase& c = GetParam();
+    OpenOnModule();
+    FinishStagedRefresh();
+    for (const auto& [list, index] : c.choose)
+        SelectItem(Page(), list, index);
+    MarkFields();
+    device.ClearCalls();
+    device.Answer(c.operation, c.result);
+    device.Answer(c.reread, c.rereadResult, c.rereadOutputs);
+
+    Click(Page(), c.button);
+
+    const bool succeeded = c.result == 1;
+    std::vector<std::string> expected = {c.operation};
+    if (succeeded)
+        expected.push_back(c.reread);
+    EXPECT_THAT(ModuleCalls(), ElementsAreArray(expected));
+    ASSERT_FALSE(device.Calls().empty());
+    EXPECT_THAT(device.Calls()[0].inputs, ElementsAreArray(c.passes));
+    EXPECT_EQ(Status(), c.status);
+    ExpectFields(succeeded ? c.shows : FieldTexts{});
+    EXPECT_TRUE(seams.boxes.boxes.empty());
+    // Neither the Set nor its re-read moves a list.
+    for (const ChoiceList& list : kModuleLists)
+    {
+        int selected = list.initial;
+        for (const auto& [id, index] : c.choose)
+            if (id == list.id)
+                selected = index;
+        EXPECT_EQ(CurSel(list.id), selected) << "list " << list.id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, ModuleSetTest,
+    ::testing::Values(SetCase{"WwanAsStarted",
+                              IDC_BUTTON_SET_WWAN,
+                              {},
+                              "SetWWANControl",
+                              1,
+                              {1, 0},
+                              L"Set WWAN Control Success.",
+                              "GetWWANStatus",
+                              1,
+                              {0, 1},
+                              {{IDC_EDIT_WWAN1, L"Disable"}, {IDC_EDIT_WWAN_WAKEUP1, L"Enable"}}},
+                      SetCase{"WwanChangedFails",
+                              IDC_BUTTON_SET_WWAN,
+                              {{IDC_COMBO_WWAN1, 0}, {IDC_COMBO_WWAN_WAKEUP1, 1}},
+                              "SetWWANControl",
+                              0,
+                              {0, 1},
+                              L"Set WWAN Control Failed!!!",
+                              "GetWWANStatus",
+                              1,
+                              {},
+                              {}},
+                      SetCase{"WiFiAsStarted",
+                              IDC_BUTTON_SET_WIFI,
+                              {},
+                              "SetWiFiControl",
+                              1,
+                              {1, 1, 1, 1},
+                              L"Set WiFi Control Success.",
+                              "GetWiFiStatus",
+                              1,
+                              {1, 0},
+                              {{IDC_EDIT_WIFI_CN4, L"Enable"}, {IDC_EDIT_WIFI_CN7, L"Disable"}}},
+                      SetCase{"WiFiChangedAndUnselectedFails",
+                              IDC_BUTTON_SET_WIFI,
+                              {{IDC_COMBO_WIFI_CN4, 0}, {IDC_COMBO_WIFI_CN7, -1}},
+                              "SetWiFiControl",
+                              2,
+                              {0, -1, 1, 1},
+                              L"Set WiFi Control Failed!!!",
+                              "GetWiFiStatus",
+                              1,
+                              {},
+                              {}},
+                      SetCase{"WiFiRereadFails",
+                              IDC_BUTTON_SET_WIFI,
+                              {{IDC_COMBO_WIFI_CN7, 0}},
+                              "SetWiFiControl",
+                              1,
+                              {1, 0, 1, 1},
+                              L"Set WiFi Control Success.",
+                              "GetWiFiStatus",
+                              0,
+                              {},
+                              {{IDC_EDIT_WIFI_CN4, L"?"}, {IDC_EDIT_WIFI_CN7, L"?"}}},
+                      SetCase{"SimCardAsStarted",
+                              IDC_BUTTON_SET_SIM_CARD,
+                              {},
+                              "SetSIMCardSelect",
+                              1,
+                              {0},
+                              L"Set SIM Card Select Success.",
+                              "GetSIMCardStatus",
+                              1,
+                              {1},
+                              {{IDC_EDIT_SIM_CARD, L"SIM Card 2"}}},
+                      SetCase{"SimCardChangedFails",
+                              IDC_BUTTON_SET_SIM_CARD,
+                              {{IDC_COMBO_SIM_CARD, 1}},
+                              "SetSIMCardSelect",
+                              -1,
+                              {1},
+                              L"Set SIM Card Select Failed!!!",
+                              "GetSIMCardStatus",
+                              1,
+                              {},
+                              {}},
+                      SetCase{"BtAsStarted",
+                              IDC_BUTTON_SET_BT,
+                              {},
+                              "SetBTControl",
+                              1,
+                              {1},
+                              L"Set BT Control Success.",
+                              "GetBTStatus",
+                              1,
+                              {1},
+                              {{IDC_EDIT_BT, L"Enable"}}},
+                      SetCase{"BtUnselectedSucceeds",
+                              IDC_BUTTON_SET_BT,
+                              {{IDC_COMBO_BT, -1}},
+                              "SetBTControl",
+                              1,
+                              {-1},
+                              L"Set BT Control Success.",
+                              "GetBTStatus",
+                              1,
+                              {4},
+                              {{IDC_EDIT_BT, L"Undefined"}}},
+                      SetCase{"GpsAsStarted",
+                              IDC_BUTTON_SET_GPS,
+                              {},
+                              "SetGPSControl",
+                              1,
+                              {1},
+                              L"Set GPS Control Success.",
+                              "GetGPSStatus",
+                              1,
+                              {0},
+                              {{IDC_EDIT_GPS, L"Disable"}}},
+                      SetCase{"GpsChangedFails",
+                              IDC_BUTTON_SET_GPS,
+                              {{IDC_COMBO_GPS, 0}},
+                              "SetGPSControl",
+                              0,
+                              {0},
+                              L"Set GPS Control Failed!!!",
+                              "GetGPSStatus",
+                              1,
+                              {},
+                              {}}),
+    [](const auto& info) { return info.param.label; });
+
+TEST_F(ModulePageTest, SetDuringTheStagedRefreshRunsBetweenTicksAndTheLaterWriteStands)
+{
+    device.Answer("GetSIMCardStatus", 1, {0});
+    device.Answer("GetWiFiStatus", 1, {1, 1});
+    OpenOnModule();
+    Advance(10);  // WWAN
+    Advance(100); // SIM card
+    EXPECT_EQ(ControlText(Page(), IDC_EDIT_SIM_CARD), L"SIM Card 1");
+
+    // After the staged SIM card read: the Set's re-read comes later and stands.
+    device.AnswerOnce("GetSIMCardStatus", 1, {1});
+    Click(Page(), IDC_BUTTON_SET_SIM_CARD);
+    EXPECT_EQ(ControlText(Page(), IDC_EDIT_SIM_CARD), L"SIM Card 2");
+
+    // Before the staged WiFi read: that read comes later and stands.
+    device.AnswerOnce("GetWiFiStatus", 1, {0, 0});
+    Click(Page(), IDC_BUTTON_SET_WIFI);
+    EXPECT_EQ(ControlText(Page(), IDC_EDIT_WIFI_CN4), L"Disable");
+    Advance(100);
+    EXPECT_EQ(ControlText(Page(), IDC_EDIT_WIFI_CN4), L"Enable");
+    EXPECT_EQ(ControlText(Page(), IDC_EDIT_WIFI_CN7), L"Enable");
+    Advance(200);
+
+    EXPECT_EQ(ControlText(Page(), IDC_EDIT_SIM_CARD), L"SIM Card 2");
+    EXPECT_THAT(ModuleCalls(), ElementsAre("GetWWANStatus", "GetSIMCardStatus", "SetSIMCardSelect",
+                                           "GetSIMCardStatus", "SetWiFiControl", "GetWiFiStatus",
+                                           "GetWiFiStatus", "GetBTStatus", "GetGPSStatus"));
+    EXPECT_EQ(Status(), L"Set WiFi Control Success.");
+}
