@@ -8,9 +8,10 @@
 #include "device/Quorvex.h"
 #include "res/resource.h"
 
-CQuorvex_UtilityDlg::CQuorvex_UtilityDlg() : CDialog(IDD_QUORVEX_UTILITY_DIALOG)
+CQuorvex_UtilityDlg::CQuorvex_UtilityDlg()
+    : CDialog(IDD_QUORVEX_UTILITY_DIALOG),
+      m_hIcon(::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME)))
 {
-    m_hIcon = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
 
 const MessageMap* CQuorvex_UtilityDlg::GetMessageMap() const
@@ -69,23 +70,17 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     m_tabPages.GetClientRect(&client);
     const RECT pageRect = {1, 41, client.right - 1, client.bottom - 1};
 
-    m_dlgTab1.Create(IDD_DIALOG_CONFIG_TAB1, &m_tabPages);
-    m_dlgTab2.Create(IDD_DIALOG_CONFIG_TAB2, &m_tabPages);
-    m_dlgTab3.Create(IDD_DIALOG_CONFIG_TAB3, &m_tabPages);
-    m_dlgTab4.Create(IDD_DIALOG_CONFIG_TAB4, &m_tabPages);
-    m_dlgTab5.Create(IDD_DIALOG_CONFIG_TAB5, &m_tabPages);
-
-    m_dlgTab1.MoveWindow(pageRect, TRUE);
-    m_dlgTab2.MoveWindow(pageRect, TRUE);
-    m_dlgTab3.MoveWindow(pageRect, TRUE);
-    m_dlgTab4.MoveWindow(pageRect, TRUE);
-    m_dlgTab5.MoveWindow(pageRect, TRUE);
-
-    m_dlgTab1.ShowWindow(SW_SHOW);
-    m_dlgTab2.ShowWindow(SW_HIDE);
-    m_dlgTab3.ShowWindow(SW_HIDE);
-    m_dlgTab4.ShowWindow(SW_HIDE);
-    m_dlgTab5.ShowWindow(SW_HIDE);
+    CDialog* pages[] = {&m_dlgTab1, &m_dlgTab2, &m_dlgTab3, &m_dlgTab4, &m_dlgTab5};
+    const UINT templates[] = {IDD_DIALOG_CONFIG_TAB1, IDD_DIALOG_CONFIG_TAB2,
+                              IDD_DIALOG_CONFIG_TAB3, IDD_DIALOG_CONFIG_TAB4,
+                              IDD_DIALOG_CONFIG_TAB5};
+    // Each page initialises while it is created, before the connection opens.
+    for (int i = 0; i < 5; ++i)
+        pages[i]->Create(templates[i], &m_tabPages);
+    for (CDialog* pPage : pages)
+        pPage->MoveWindow(pageRect, TRUE);
+    for (CDialog* pPage : pages)
+        pPage->ShowWindow(pPage == &m_dlgTab1 ? SW_SHOW : SW_HIDE);
     // The status line is never shown; messages are still written into it.
     m_editStatus.ShowWindow(SW_HIDE);
 
@@ -102,34 +97,25 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     }
     else
     {
-        std::wstring versionLine = dllPart;
-        wchar_t part[64];
-        int version = 0;
-        if (GetHWVersion(&version) == 1)
+        // Each part says "?" alone when its read fails.
+        auto part = [](LPCWSTR label, int result, LPCWSTR format, int value)
         {
-            // The board letter is code 65 + v taken as one byte, as "%c" takes it.
-            swprintf(part, 64, L", PCB : %c",
-                     static_cast<wchar_t>(static_cast<unsigned char>(65u + unsigned(version))));
-            versionLine += part;
-        }
-        else
-            versionLine += L", PCB : ?";
-        version = 0;
-        if (GetDTPVersion(&version) == 1)
-        {
-            swprintf(part, 64, L", MCU DTP : %d", version);
-            versionLine += part;
-        }
-        else
-            versionLine += L", MCU DTP : ?";
-        version = 0;
-        if (GetBLVersion(&version) == 1)
-        {
-            swprintf(part, 64, L", MCU BL : %d", version);
-            versionLine += part;
-        }
-        else
-            versionLine += L", MCU BL : ?";
+            wchar_t text[64];
+            if (result == 1)
+                swprintf(text, 64, format, value);
+            return std::wstring(L", ") + label + L" : " + (result == 1 ? text : L"?");
+        };
+        int hw = 0;
+        int hwResult = GetHWVersion(&hw);
+        // The board letter is code 65 + v taken as one byte, as "%c" takes it.
+        int letter = static_cast<unsigned char>(65u + static_cast<unsigned>(hw));
+        std::wstring versionLine = dllPart + part(L"PCB", hwResult, L"%c", letter);
+        int dtp = 0;
+        int dtpResult = GetDTPVersion(&dtp);
+        versionLine += part(L"MCU DTP", dtpResult, L"%d", dtp);
+        int bl = 0;
+        int blResult = GetBLVersion(&bl);
+        versionLine += part(L"MCU BL", blResult, L"%d", bl);
         m_editStatus.SetWindowText(versionLine.c_str());
     }
 
@@ -141,41 +127,28 @@ void CQuorvex_UtilityDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* pResult)
 {
     m_editStatus.SetWindowText(L"");
 
-    m_dlgTab1.ShowWindow(SW_HIDE);
-    m_dlgTab2.ShowWindow(SW_HIDE);
-    m_dlgTab3.ShowWindow(SW_HIDE);
-    m_dlgTab4.ShowWindow(SW_HIDE);
-    m_dlgTab5.ShowWindow(SW_HIDE);
+    CDialog* pages[] = {&m_dlgTab1, &m_dlgTab2, &m_dlgTab3, &m_dlgTab4, &m_dlgTab5};
+    for (CDialog* pPage : pages)
+        pPage->ShowWindow(SW_HIDE);
 
-    switch (m_tabPages.GetCurSel())
+    int nSelected = m_tabPages.GetCurSel();
+    if (nSelected < 0 || nSelected > 4)
     {
-    case 0:
-        m_dlgTab1.ShowWindow(SW_SHOW);
-        m_dlgTab1.StartRefresh();
-        break;
-    case 1:
-        m_dlgTab2.ShowWindow(SW_SHOW);
-        m_dlgTab2.StartRefresh();
-        break;
-    case 2:
-        m_dlgTab3.ShowWindow(SW_SHOW);
-        m_dlgTab3.StartRefresh();
-        break;
-    case 3:
-        m_dlgTab4.ShowWindow(SW_SHOW);
-        m_dlgTab4.StartRefresh();
-        break;
-    case 4:
-        // The Event page has no staged refresh.
-        m_dlgTab5.ShowWindow(SW_SHOW);
-        break;
-    default:
+        // No tab selected: fall back to the first.
+        nSelected = 0;
         m_tabPages.SetCurSel(0);
-        m_dlgTab1.ShowWindow(SW_SHOW);
-        m_dlgTab1.StartRefresh();
-        break;
     }
+    pages[nSelected]->ShowWindow(SW_SHOW);
+    // The Event page has no staged refresh.
+    if (CRefreshingPage* pPage = RefreshingPage(nSelected))
+        pPage->StartRefresh();
     *pResult = 0;
+}
+
+CRefreshingPage* CQuorvex_UtilityDlg::RefreshingPage(int nTab)
+{
+    CRefreshingPage* pages[] = {&m_dlgTab1, &m_dlgTab2, &m_dlgTab3, &m_dlgTab4};
+    return nTab >= 0 && nTab < 4 ? pages[nTab] : nullptr;
 }
 
 void CQuorvex_UtilityDlg::OnBnClickedLoadDefault()
@@ -194,23 +167,8 @@ void CQuorvex_UtilityDlg::OnBnClickedLoadDefault()
     m_dlgTab2.m_bRefreshStarted = 0;
     m_dlgTab3.m_bRefreshStarted = 0;
     m_dlgTab4.m_bRefreshStarted = 0;
-    switch (m_tabPages.GetCurSel())
-    {
-    case 0:
-        m_dlgTab1.StartRefresh();
-        break;
-    case 1:
-        m_dlgTab2.StartRefresh();
-        break;
-    case 2:
-        m_dlgTab3.StartRefresh();
-        break;
-    case 3:
-        m_dlgTab4.StartRefresh();
-        break;
-    default:
-        break;
-    }
+    if (CRefreshingPage* pPage = RefreshingPage(m_tabPages.GetCurSel()))
+        pPage->StartRefresh();
 }
 
 void CQuorvex_UtilityDlg::OnBnClickedSave()

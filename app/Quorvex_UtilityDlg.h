@@ -36,4 +36,8 @@ protected:
     void OnTcnSelchangeTab(NMHDR* pNMHDR, LRESULT* pResult);
     void OnBnClickedLoadDefault();
     void OnBnClickedSave();
+
+private:
+    // The settings page of a tab, or nullptr for "Event" and for no tab.
+    CRefreshingPage* RefreshingPage(int nTab);
 };
