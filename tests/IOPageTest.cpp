@@ -1,5 +1,5 @@
 // The "I/O" page: its lists, its staged refresh and live poll, its reads and its Set commands.
-#include "tests/support/MainWindowFixture.h"
+#include "tests/support/PageFixture.h"
 
 #include <algorithm>
 #include <set>
@@ -22,14 +22,6 @@ const int kIOFields[] = {IDC_EDIT_GPO1,        IDC_EDIT_GPO2,         IDC_EDIT_G
                          IDC_EDIT_GPI3,        IDC_EDIT_GPI4,         IDC_EDIT_GPI5,
                          IDC_EDIT_WAKE_ON_LAN, IDC_EDIT_EXTERNAL_12V, IDC_EDIT_PROGRAM_LED};
 
-struct ChoiceList
-{
-    int id;
-    const wchar_t* item0;
-    const wchar_t* item1;
-    int initial;
-};
-
 const ChoiceList kIOLists[] = {
     {IDC_COMBO_GPO1, L"Low", L"High", 1},
     {IDC_COMBO_GPO2, L"Low", L"High", 1},
@@ -40,79 +32,25 @@ const ChoiceList kIOLists[] = {
     {IDC_COMBO_PROGRAM_LED, L"LED OFF", L"LED ON", 0},
 };
 
-// Stands in every field before an action, so that what the action wrote can be told apart.
-constexpr const wchar_t* kUntouched = L"-";
-
-using FieldTexts = std::vector<std::pair<int, const wchar_t*>>;
-
-class IOPageTest : public MainWindowTest
+class IOPageTest : public PageTest
 {
 protected:
-    CDialogConfigTab3& Page() { return dlg->m_dlgTab3; }
-
-    // Opens the window, lets page 1 finish its own reads and shows "I/O"; its staged refresh is
-    // then armed but has read nothing yet.
-    void OpenOnIO()
-    {
-        Open();
-        FinishStagedRefresh();
-        device.ClearCalls();
-        SelectTab(2);
-    }
-
-    std::vector<std::string> IOCalls() const
-    {
-        std::vector<std::string> names;
-        for (const std::string& name : device.CallNames())
-            if (kIOOperations.count(name))
-                names.push_back(name);
-        return names;
-    }
-
-    void MarkFields()
-    {
-        for (int id : kIOFields)
-            ::SetDlgItemTextW(Page().m_hWnd, id, kUntouched);
-    }
-
-    // Every field shows its text in `expected`, or is untouched.
-    void ExpectFields(const FieldTexts& expected)
-    {
-        for (int id : kIOFields)
-        {
-            auto it = std::find_if(expected.begin(), expected.end(),
-                                   [id](const auto& field) { return field.first == id; });
-            EXPECT_EQ(ControlText(Page(), id), it == expected.end() ? kUntouched : it->second)
-                << "field " << id;
-        }
-    }
-
-    int CurSel(int id) { return int(::SendDlgItemMessageW(Page().m_hWnd, id, CB_GETCURSEL, 0, 0)); }
+    IOPageTest() : PageTest(2, kIOOperations, {std::begin(kIOFields), std::end(kIOFields)}) {}
 };
 } // namespace
 
 TEST_F(IOPageTest, ListsKeepTheirItemsInDeviceOrderAndFieldsStartEmpty)
 {
     Open();
-    for (const ChoiceList& list : kIOLists)
-    {
-        HWND hList = ::GetDlgItem(Page().m_hWnd, list.id);
-        ASSERT_EQ(::SendMessageW(hList, CB_GETCOUNT, 0, 0), 2) << "list " << list.id;
-        wchar_t text[32] = {};
-        ::SendMessageW(hList, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
-        EXPECT_STREQ(text, list.item0) << "list " << list.id;
-        ::SendMessageW(hList, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
-        EXPECT_STREQ(text, list.item1) << "list " << list.id;
-        EXPECT_EQ(CurSel(list.id), list.initial) << "list " << list.id;
-    }
+    ExpectLists(kIOLists);
     for (int id : kIOFields)
         EXPECT_EQ(ControlText(Page(), id), L"") << "field " << id;
-    EXPECT_THAT(IOCalls(), IsEmpty());
+    EXPECT_THAT(PageCalls(), IsEmpty());
 }
 
 TEST_F(IOPageTest, StagedRefreshReadsOncePerTickThenPollsInputsAndOutputsInTurn)
 {
-    OpenOnIO();
+    OpenOnPage();
     const std::pair<UINT, const char*> schedule[] = {
         {10, "GetGPOStatus"},          {100, "GetGPIStatus"},        {100, "GetWakeOnLanStatus"},
         {100, "GetExternal12VStatus"}, {100, "GetProgramLEDStatus"},
@@ -121,10 +59,10 @@ TEST_F(IOPageTest, StagedRefreshReadsOncePerTickThenPollsInputsAndOutputsInTurn)
     for (const auto& [delay, name] : schedule)
     {
         Advance(delay - 1);
-        EXPECT_THAT(IOCalls(), ElementsAreArray(expected)) << "before " << name;
+        EXPECT_THAT(PageCalls(), ElementsAreArray(expected)) << "before " << name;
         Advance(1);
         expected.push_back(name);
-        EXPECT_THAT(IOCalls(), ElementsAreArray(expected)) << "at " << name;
+        EXPECT_THAT(PageCalls(), ElementsAreArray(expected)) << "at " << name;
     }
     EXPECT_FALSE(seams.timers.IsArmed(Page().m_hWnd, 1));
     EXPECT_TRUE(seams.timers.IsArmed(Page().m_hWnd, 2));
@@ -136,19 +74,19 @@ TEST_F(IOPageTest, StagedRefreshReadsOncePerTickThenPollsInputsAndOutputsInTurn)
     const char* odd = "GetGPOStatus";
     device.ClearCalls();
     Advance(99);
-    EXPECT_THAT(IOCalls(), IsEmpty());
+    EXPECT_THAT(PageCalls(), IsEmpty());
     Advance(1);
-    EXPECT_THAT(IOCalls(), ElementsAre(count % 2 == 0 ? even : odd));
+    EXPECT_THAT(PageCalls(), ElementsAre(count % 2 == 0 ? even : odd));
     Advance(199);
-    EXPECT_EQ(IOCalls().size(), 1u);
+    EXPECT_EQ(PageCalls().size(), 1u);
     Advance(1);
-    EXPECT_THAT(IOCalls(), ElementsAre(count % 2 == 0 ? even : odd, count % 2 == 0 ? odd : even));
+    EXPECT_THAT(PageCalls(), ElementsAre(count % 2 == 0 ? even : odd, count % 2 == 0 ? odd : even));
     EXPECT_EQ(CDialogConfigTab3::s_nLivePollCount, count + 2);
 
     // Timers of other ids read nothing.
     device.ClearCalls();
     ::SendMessageW(Page().m_hWnd, WM_TIMER, 3, 0);
-    EXPECT_THAT(IOCalls(), IsEmpty());
+    EXPECT_THAT(PageCalls(), IsEmpty());
     EXPECT_EQ(CDialogConfigTab3::s_nLivePollCount, count + 2);
 }
 
@@ -156,7 +94,7 @@ TEST_F(IOPageTest, HiddenPageReadsNothingAndItsCountStandsStill)
 {
     device.Answer("GetWakeOnLanStatus", 1, {1});
     device.Answer("GetProgramLEDStatus", 1, {1});
-    OpenOnIO();
+    OpenOnPage();
     FinishStagedRefresh();
 
     // Page 1 polls with a count of its own while it is shown; "Module" polls nothing.
@@ -167,7 +105,7 @@ TEST_F(IOPageTest, HiddenPageReadsNothingAndItsCountStandsStill)
         const int page1Count = CDialogConfigTab1::s_nLivePollCount;
         device.ClearCalls();
         Advance(1000);
-        EXPECT_THAT(IOCalls(), IsEmpty()) << "tab " << tab;
+        EXPECT_THAT(PageCalls(), IsEmpty()) << "tab " << tab;
         EXPECT_EQ(CDialogConfigTab3::s_nLivePollCount, count) << "tab " << tab;
         if (tab == 0)
             EXPECT_GT(CDialogConfigTab1::s_nLivePollCount, page1Count);
@@ -183,7 +121,7 @@ TEST_F(IOPageTest, HiddenPageReadsNothingAndItsCountStandsStill)
     EXPECT_FALSE(seams.timers.IsArmed(Page().m_hWnd, 1));
     device.ClearCalls();
     Advance(200);
-    EXPECT_THAT(IOCalls(), ElementsAre(count % 2 == 0 ? "GetGPIStatus" : "GetGPOStatus"));
+    EXPECT_THAT(PageCalls(), ElementsAre(count % 2 == 0 ? "GetGPIStatus" : "GetGPOStatus"));
     EXPECT_EQ(CDialogConfigTab3::s_nLivePollCount, count + 1);
     EXPECT_EQ(CDialogConfigTab1::s_nLivePollCount, page1Count);
     EXPECT_EQ(ControlText(Page(), IDC_EDIT_WAKE_ON_LAN), L"Enable");
@@ -216,12 +154,12 @@ TEST_P(IOReadTest, ReadWritesOnlyItsOwnFields)
 {
     const ReadCase& c = GetParam();
     device.Answer(c.operation, c.result, c.outputs);
-    OpenOnIO();
+    OpenOnPage();
     Advance(10 + 100 * c.step - 1);
     MarkFields();
     device.ClearCalls();
     Advance(1);
-    EXPECT_THAT(IOCalls(), ElementsAre(c.operation));
+    EXPECT_THAT(PageCalls(), ElementsAre(c.operation));
     ExpectFields(c.shows);
     EXPECT_EQ(Status(), L"");
 }
@@ -357,7 +295,7 @@ class IOSetTest : public IOPageTest, public ::testing::WithParamInterface<SetCas
 TEST_P(IOSetTest, SetPassesTheListIndexesAndReportsInTheStatusLine)
 {
     const SetCase& c = GetParam();
-    OpenOnIO();
+    OpenOnPage();
     FinishStagedRefresh();
     for (const auto& [list, index] : c.choose)
         SelectItem(Page(), list, index);
@@ -372,7 +310,7 @@ TEST_P(IOSetTest, SetPassesTheListIndexesAndReportsInTheStatusLine)
     std::vector<std::string> expected = {c.operation};
     if (succeeded)
         expected.push_back(c.reread);
-    EXPECT_THAT(IOCalls(), ElementsAreArray(expected));
+    EXPECT_THAT(PageCalls(), ElementsAreArray(expected));
     ASSERT_FALSE(device.Calls().empty());
     EXPECT_THAT(device.Calls()[0].inputs, ElementsAreArray(c.passes));
     EXPECT_EQ(Status(), c.status);
@@ -513,7 +451,7 @@ TEST_F(IOPageTest, SetDuringTheStagedRefreshRunsBetweenTicksAndTheLaterWriteStan
 {
     device.Answer("GetWakeOnLanStatus", 1, {1});
     device.Answer("GetExternal12VStatus", 1, {1});
-    OpenOnIO();
+    OpenOnPage();
     Advance(10);  // outputs
     Advance(100); // inputs
 
@@ -532,9 +470,9 @@ TEST_F(IOPageTest, SetDuringTheStagedRefreshRunsBetweenTicksAndTheLaterWriteStan
     Advance(100);
     EXPECT_EQ(ControlText(Page(), IDC_EDIT_EXTERNAL_12V), L"Disable");
 
-    EXPECT_THAT(IOCalls(), ElementsAre("GetGPOStatus", "GetGPIStatus", "SetWakeOnLanControl",
-                                       "GetWakeOnLanStatus", "GetWakeOnLanStatus",
-                                       "GetExternal12VStatus", "SetExternal12VControl",
-                                       "GetExternal12VStatus", "GetProgramLEDStatus"));
+    EXPECT_THAT(PageCalls(), ElementsAre("GetGPOStatus", "GetGPIStatus", "SetWakeOnLanControl",
+                                         "GetWakeOnLanStatus", "GetWakeOnLanStatus",
+                                         "GetExternal12VStatus", "SetExternal12VControl",
+                                         "GetExternal12VStatus", "GetProgramLEDStatus"));
     EXPECT_EQ(Status(), L"Set External 12V Control Success.");
 }

@@ -1,5 +1,5 @@
 // The "Module" page: its lists, its staged refresh, its reads and its Set commands.
-#include "tests/support/MainWindowFixture.h"
+#include "tests/support/PageFixture.h"
 
 #include <algorithm>
 #include <set>
@@ -20,14 +20,6 @@ const int kModuleFields[] = {IDC_EDIT_WWAN1,    IDC_EDIT_WWAN_WAKEUP1, IDC_EDIT_
                              IDC_EDIT_WIFI_CN7, IDC_EDIT_SIM_CARD,     IDC_EDIT_BT,
                              IDC_EDIT_GPS};
 
-struct ChoiceList
-{
-    int id;
-    const wchar_t* item0;
-    const wchar_t* item1;
-    int initial;
-};
-
 const ChoiceList kModuleLists[] = {
     {IDC_COMBO_WWAN1, L"Disable", L"Enable", 1},
     {IDC_COMBO_WWAN_WAKEUP1, L"Disable", L"Enable", 0},
@@ -38,74 +30,23 @@ const ChoiceList kModuleLists[] = {
     {IDC_COMBO_GPS, L"Disable", L"Enable", 1},
 };
 
-// Stands in every field before an action, so that what the action wrote can be told apart.
-constexpr const wchar_t* kUntouched = L"-";
-
-using FieldTexts = std::vector<std::pair<int, const wchar_t*>>;
-
-class ModulePageTest : public MainWindowTest
+class ModulePageTest : public PageTest
 {
 protected:
-    CDialogConfigTab4& Page() { return dlg->m_dlgTab4; }
-
-    // Opens the window, lets page 1 finish its own reads and shows "Module"; its staged refresh
-    // is then armed but has read nothing yet.
-    void OpenOnModule()
+    ModulePageTest()
+        : PageTest(3, kModuleOperations, {std::begin(kModuleFields), std::end(kModuleFields)})
     {
-        Open();
-        FinishStagedRefresh();
-        device.ClearCalls();
-        SelectTab(3);
     }
-
-    std::vector<std::string> ModuleCalls() const
-    {
-        std::vector<std::string> names;
-        for (const std::string& name : device.CallNames())
-            if (kModuleOperations.count(name))
-                names.push_back(name);
-        return names;
-    }
-
-    void MarkFields()
-    {
-        for (int id : kModuleFields)
-            ::SetDlgItemTextW(Page().m_hWnd, id, kUntouched);
-    }
-
-    // Every field shows its text in `expected`, or is untouched.
-    void ExpectFields(const FieldTexts& expected)
-    {
-        for (int id : kModuleFields)
-        {
-            auto it = std::find_if(expected.begin(), expected.end(),
-                                   [id](const auto& field) { return field.first == id; });
-            EXPECT_EQ(ControlText(Page(), id), it == expected.end() ? kUntouched : it->second)
-                << "field " << id;
-        }
-    }
-
-    int CurSel(int id) { return int(::SendDlgItemMessageW(Page().m_hWnd, id, CB_GETCURSEL, 0, 0)); }
 };
 } // namespace
 
 TEST_F(ModulePageTest, ListsKeepTheirItemsInDeviceOrderAndFieldsStartEmpty)
 {
     Open();
-    for (const ChoiceList& list : kModuleLists)
-    {
-        HWND hList = ::GetDlgItem(Page().m_hWnd, list.id);
-        ASSERT_EQ(::SendMessageW(hList, CB_GETCOUNT, 0, 0), 2) << "list " << list.id;
-        wchar_t text[32] = {};
-        ::SendMessageW(hList, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
-        EXPECT_STREQ(text, list.item0) << "list " << list.id;
-        ::SendMessageW(hList, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
-        EXPECT_STREQ(text, list.item1) << "list " << list.id;
-        EXPECT_EQ(CurSel(list.id), list.initial) << "list " << list.id;
-    }
+    ExpectLists(kModuleLists);
     for (int id : kModuleFields)
         EXPECT_EQ(ControlText(Page(), id), L"") << "field " << id;
-    EXPECT_THAT(ModuleCalls(), IsEmpty());
+    EXPECT_THAT(PageCalls(), IsEmpty());
 }
 
 TEST_F(ModulePageTest, StagedRefreshFillsGroupByGroupOnceAndPollsNothing)
@@ -115,7 +56,7 @@ TEST_F(ModulePageTest, StagedRefreshFillsGroupByGroupOnceAndPollsNothing)
     device.Answer("GetWiFiStatus", 1, {0, 1, 0, 0});
     device.Answer("GetBTStatus", 1, {1});
     device.Answer("GetGPSStatus", 1, {0});
-    OpenOnModule();
+    OpenOnPage();
     MarkFields();
 
     struct Step
@@ -136,12 +77,12 @@ TEST_F(ModulePageTest, StagedRefreshFillsGroupByGroupOnceAndPollsNothing)
     for (const Step& step : steps)
     {
         Advance(step.delay - 1);
-        EXPECT_THAT(ModuleCalls(), ElementsAreArray(expectedCalls)) << "before " << step.operation;
+        EXPECT_THAT(PageCalls(), ElementsAreArray(expectedCalls)) << "before " << step.operation;
         ExpectFields(expectedFields);
         Advance(1);
         expectedCalls.push_back(step.operation);
         expectedFields.insert(expectedFields.end(), step.fills.begin(), step.fills.end());
-        EXPECT_THAT(ModuleCalls(), ElementsAreArray(expectedCalls)) << "at " << step.operation;
+        EXPECT_THAT(PageCalls(), ElementsAreArray(expectedCalls)) << "at " << step.operation;
         ExpectFields(expectedFields);
     }
     EXPECT_FALSE(seams.timers.IsArmed(Page().m_hWnd, 1));
@@ -151,14 +92,14 @@ TEST_F(ModulePageTest, StagedRefreshFillsGroupByGroupOnceAndPollsNothing)
     const int ioCount = CDialogConfigTab3::s_nLivePollCount;
     device.ClearCalls();
     Advance(2000);
-    EXPECT_THAT(ModuleCalls(), IsEmpty());
+    EXPECT_THAT(PageCalls(), IsEmpty());
     EXPECT_EQ(CDialogConfigTab3::s_nLivePollCount, ioCount);
 
     // A later showing reads nothing and keeps what the fields show.
     SelectTab(0);
     SelectTab(3);
     Advance(2000);
-    EXPECT_THAT(ModuleCalls(), IsEmpty());
+    EXPECT_THAT(PageCalls(), IsEmpty());
     ExpectFields(expectedFields);
 }
 
@@ -188,12 +129,12 @@ TEST_P(ModuleReadTest, ReadWritesOnlyItsOwnFields)
 {
     const ReadCase& c = GetParam();
     device.Answer(c.operation, c.result, c.outputs);
-    OpenOnModule();
+    OpenOnPage();
     Advance(10 + 100 * c.step - 1);
     MarkFields();
     device.ClearCalls();
     Advance(1);
-    EXPECT_THAT(ModuleCalls(), ElementsAre(c.operation));
+    EXPECT_THAT(PageCalls(), ElementsAre(c.operation));
     ExpectFields(c.shows);
     EXPECT_EQ(Status(), L"");
 }
@@ -272,7 +213,7 @@ class ModuleSetTest : public ModulePageTest, public ::testing::WithParamInterfac
 TEST_P(ModuleSetTest, SetPassesTheListIndexesAndReportsInTheStatusLine)
 {
     const SetCase& c = GetParam();
-    OpenOnModule();
+    OpenOnPage();
     FinishStagedRefresh();
     for (const auto& [list, index] : c.choose)
         SelectItem(Page(), list, index);
@@ -287,7 +228,7 @@ TEST_P(ModuleSetTest, SetPassesTheListIndexesAndReportsInTheStatusLine)
     std::vector<std::string> expected = {c.operation};
     if (succeeded)
         expected.push_back(c.reread);
-    EXPECT_THAT(ModuleCalls(), ElementsAreArray(expected));
+    EXPECT_THAT(PageCalls(), ElementsAreArray(expected));
     ASSERT_FALSE(device.Calls().empty());
     EXPECT_THAT(device.Calls()[0].inputs, ElementsAreArray(c.passes));
     EXPECT_EQ(Status(), c.status);
@@ -433,7 +374,7 @@ TEST_F(ModulePageTest, SetDuringTheStagedRefreshRunsBetweenTicksAndTheLaterWrite
 {
     device.Answer("GetSIMCardStatus", 1, {0});
     device.Answer("GetWiFiStatus", 1, {1, 1});
-    OpenOnModule();
+    OpenOnPage();
     Advance(10);  // WWAN
     Advance(100); // SIM card
     EXPECT_EQ(ControlText(Page(), IDC_EDIT_SIM_CARD), L"SIM Card 1");
@@ -453,8 +394,8 @@ TEST_F(ModulePageTest, SetDuringTheStagedRefreshRunsBetweenTicksAndTheLaterWrite
     Advance(200);
 
     EXPECT_EQ(ControlText(Page(), IDC_EDIT_SIM_CARD), L"SIM Card 2");
-    EXPECT_THAT(ModuleCalls(), ElementsAre("GetWWANStatus", "GetSIMCardStatus", "SetSIMCardSelect",
-                                           "GetSIMCardStatus", "SetWiFiControl", "GetWiFiStatus",
-                                           "GetWiFiStatus", "GetBTStatus", "GetGPSStatus"));
+    EXPECT_THAT(PageCalls(), ElementsAre("GetWWANStatus", "GetSIMCardStatus", "SetSIMCardSelect",
+                                         "GetSIMCardStatus", "SetWiFiControl", "GetWiFiStatus",
+                                         "GetWiFiStatus", "GetBTStatus", "GetGPSStatus"));
     EXPECT_EQ(Status(), L"Set WiFi Control Success.");
 }

@@ -1,0 +1,64 @@
+#include "tests/support/PageFixture.h"
+
+#include <algorithm>
+
+CDialog& PageTest::Page() const
+{
+    CDialog* pages[] = {&dlg->m_dlgTab1, &dlg->m_dlgTab2, &dlg->m_dlgTab3, &dlg->m_dlgTab4,
+                        &dlg->m_dlgTab5};
+    return *pages[m_nTab];
+}
+
+void PageTest::OpenOnPage()
+{
+    Open();
+    FinishStagedRefresh();
+    device.ClearCalls();
+    SelectTab(m_nTab);
+}
+
+std::vector<std::string> PageTest::PageCalls() const
+{
+    std::vector<std::string> names;
+    for (const std::string& name : device.CallNames())
+        if (m_operations.count(name))
+            names.push_back(name);
+    return names;
+}
+
+void PageTest::MarkFields()
+{
+    for (int id : m_fields)
+        ::SetDlgItemTextW(Page().m_hWnd, id, kUntouched);
+}
+
+void PageTest::ExpectFields(const FieldTexts& expected)
+{
+    for (int id : m_fields)
+    {
+        auto it = std::find_if(expected.begin(), expected.end(),
+                               [id](const auto& field) { return field.first == id; });
+        EXPECT_EQ(ControlText(Page(), id), it == expected.end() ? kUntouched : it->second)
+            << "field " << id;
+    }
+}
+
+void PageTest::ExpectLists(std::span<const ChoiceList> lists)
+{
+    for (const ChoiceList& list : lists)
+    {
+        HWND hList = ::GetDlgItem(Page().m_hWnd, list.id);
+        ASSERT_EQ(::SendMessageW(hList, CB_GETCOUNT, 0, 0), 2) << "list " << list.id;
+        wchar_t text[32] = {};
+        ::SendMessageW(hList, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+        EXPECT_STREQ(text, list.item0) << "list " << list.id;
+        ::SendMessageW(hList, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+        EXPECT_STREQ(text, list.item1) << "list " << list.id;
+        EXPECT_EQ(CurSel(list.id), list.initial) << "list " << list.id;
+    }
+}
+
+int PageTest::CurSel(int id) const
+{
+    return int(::SendDlgItemMessageW(Page().m_hWnd, id, CB_GETCURSEL, 0, 0));
+}

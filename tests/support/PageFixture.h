@@ -1,0 +1,52 @@
+// A fixture for one settings page: which device operations and fields are its own, so a test can
+// see what an action read and wrote on that page and nothing else.
+#pragma once
+
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/MainWindowFixture.h"
+
+// A two-item choice list and the item selected at start.
+struct ChoiceList
+{
+    int id;
+    const wchar_t* item0;
+    const wchar_t* item1;
+    int initial;
+};
+
+using FieldTexts = std::vector<std::pair<int, const wchar_t*>>;
+
+// Stands in every field before an action, so that what the action wrote can be told apart.
+inline constexpr const wchar_t* kUntouched = L"-";
+
+class PageTest : public MainWindowTest
+{
+protected:
+    PageTest(int nTab, std::set<std::string> operations, std::vector<int> fields)
+        : m_nTab(nTab), m_operations(std::move(operations)), m_fields(std::move(fields))
+    {
+    }
+
+    CDialog& Page() const;
+
+    // Opens the window, lets page 1 finish its own reads and shows this page; its staged refresh
+    // is then armed but has read nothing yet.
+    void OpenOnPage();
+    // The calls of this page's operations, in order.
+    std::vector<std::string> PageCalls() const;
+    void MarkFields();
+    // Every field shows its text in `expected`, or is untouched.
+    void ExpectFields(const FieldTexts& expected);
+    // Each list holds its two items in device order and starts on its initial one.
+    void ExpectLists(std::span<const ChoiceList> lists);
+    int CurSel(int id) const;
+
+    const int m_nTab;
+    const std::set<std::string> m_operations;
+    const std::vector<int> m_fields;
+};
