@@ -130,21 +130,6 @@ TEST_F(IOPageTest, HiddenPageReadsNothingAndItsCountStandsStill)
 
 namespace
 {
-struct ReadCase
-{
-    const char* label;
-    int step; // of the staged refresh
-    const char* operation;
-    int result;
-    std::vector<int> outputs;
-    FieldTexts shows;
-};
-
-void PrintTo(const ReadCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class IOReadTest : public IOPageTest, public ::testing::WithParamInterface<ReadCase>
 {
 };
@@ -152,16 +137,7 @@ class IOReadTest : public IOPageTest, public ::testing::WithParamInterface<ReadC
 
 TEST_P(IOReadTest, ReadWritesOnlyItsOwnFields)
 {
-    const ReadCase& c = GetParam();
-    device.Answer(c.operation, c.result, c.outputs);
-    OpenOnPage();
-    Advance(10 + 100 * c.step - 1);
-    MarkFields();
-    device.ClearCalls();
-    Advance(1);
-    EXPECT_THAT(PageCalls(), ElementsAre(c.operation));
-    ExpectFields(c.shows);
-    EXPECT_EQ(Status(), L"");
+    CheckRead(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,26 +243,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace
 {
-struct SetCase
-{
-    const char* label;
-    int button;
-    std::vector<std::pair<int, int>> choose; // list id, index (-1: no selection)
-    const char* operation;
-    int result;
-    std::vector<int> passes;
-    const wchar_t* status;
-    const char* reread; // called only on success
-    int rereadResult;
-    std::vector<int> rereadOutputs;
-    FieldTexts shows; // after the re-read
-};
-
-void PrintTo(const SetCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class IOSetTest : public IOPageTest, public ::testing::WithParamInterface<SetCase>
 {
 };
@@ -294,37 +250,7 @@ class IOSetTest : public IOPageTest, public ::testing::WithParamInterface<SetCas
 
 TEST_P(IOSetTest, SetPassesTheListIndexesAndReportsInTheStatusLine)
 {
-    const SetCase& c = GetParam();
-    OpenOnPage();
-    FinishStagedRefresh();
-    for (const auto& [list, index] : c.choose)
-        SelectItem(Page(), list, index);
-    MarkFields();
-    device.ClearCalls();
-    device.Answer(c.operation, c.result);
-    device.Answer(c.reread, c.rereadResult, c.rereadOutputs);
-
-    Click(Page(), c.button);
-
-    const bool succeeded = c.result == 1;
-    std::vector<std::string> expected = {c.operation};
-    if (succeeded)
-        expected.push_back(c.reread);
-    EXPECT_THAT(PageCalls(), ElementsAreArray(expected));
-    ASSERT_FALSE(device.Calls().empty());
-    EXPECT_THAT(device.Calls()[0].inputs, ElementsAreArray(c.passes));
-    EXPECT_EQ(Status(), c.status);
-    ExpectFields(succeeded ? c.shows : FieldTexts{});
-    EXPECT_TRUE(seams.boxes.boxes.empty());
-    // Neither the Set nor its re-read moves a list.
-    for (const ChoiceList& list : kIOLists)
-    {
-        int selected = list.initial;
-        for (const auto& [id, index] : c.choose)
-            if (id == list.id)
-                selected = index;
-        EXPECT_EQ(CurSel(list.id), selected) << "list " << list.id;
-    }
+    CheckSet(GetParam(), kIOLists);
 }
 
 INSTANTIATE_TEST_SUITE_P(

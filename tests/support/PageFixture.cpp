@@ -2,6 +2,19 @@
 
 #include <algorithm>
 
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+void PrintTo(const SetCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 CDialog& PageTest::Page() const
 {
     CDialog* pages[] = {&dlg->m_dlgTab1, &dlg->m_dlgTab2, &dlg->m_dlgTab3, &dlg->m_dlgTab4,
@@ -61,4 +74,50 @@ void PageTest::ExpectLists(std::span<const ChoiceList> lists)
 int PageTest::CurSel(int id) const
 {
     return int(::SendDlgItemMessageW(Page().m_hWnd, id, CB_GETCURSEL, 0, 0));
+}
+
+void PageTest::CheckRead(const ReadCase& c)
+{
+    device.Answer(c.operation, c.result, c.outputs);
+    OpenOnPage();
+    Advance(10 + 100 * c.step - 1);
+    MarkFields();
+    device.ClearCalls();
+    Advance(1);
+    EXPECT_THAT(PageCalls(), ElementsAre(c.operation));
+    ExpectFields(c.shows);
+    EXPECT_EQ(Status(), L"");
+}
+
+void PageTest::CheckSet(const SetCase& c, std::span<const ChoiceList> lists)
+{
+    OpenOnPage();
+    FinishStagedRefresh();
+    for (const auto& [list, index] : c.choose)
+        SelectItem(Page(), list, index);
+    MarkFields();
+    device.ClearCalls();
+    device.Answer(c.operation, c.result);
+    device.Answer(c.reread, c.rereadResult, c.rereadOutputs);
+
+    Click(Page(), c.button);
+
+    const bool succeeded = c.result == 1;
+    std::vector<std::string> expected = {c.operation};
+    if (succeeded)
+        expected.push_back(c.reread);
+    EXPECT_THAT(PageCalls(), ElementsAreArray(expected));
+    ASSERT_FALSE(device.Calls().empty());
+    EXPECT_THAT(device.Calls()[0].inputs, ElementsAreArray(c.passes));
+    EXPECT_EQ(Status(), c.status);
+    ExpectFields(succeeded ? c.shows : FieldTexts{});
+    EXPECT_TRUE(seams.boxes.boxes.empty());
+    for (const ChoiceList& list : lists)
+    {
+        int selected = list.initial;
+        for (const auto& [id, index] : c.choose)
+            if (id == list.id)
+                selected = index;
+        EXPECT_EQ(CurSel(list.id), selected) << "list " << list.id;
+    }
 }

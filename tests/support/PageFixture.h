@@ -24,6 +24,36 @@ using FieldTexts = std::vector<std::pair<int, const wchar_t*>>;
 // Stands in every field before an action, so that what the action wrote can be told apart.
 inline constexpr const wchar_t* kUntouched = L"-";
 
+// One read of the staged refresh: what the device answers and what the page then shows.
+struct ReadCase
+{
+    const char* label;
+    int step; // of the staged refresh, 100 ms apart
+    const char* operation;
+    int result;
+    std::vector<int> outputs;
+    FieldTexts shows;
+};
+
+// One "Set": the lists chosen, what the device is passed and answers, what the page then shows.
+struct SetCase
+{
+    const char* label;
+    int button;
+    std::vector<std::pair<int, int>> choose; // list id, index (-1: no selection)
+    const char* operation;
+    int result;
+    std::vector<int> passes;
+    const wchar_t* status;
+    const char* reread; // called only on success
+    int rereadResult;
+    std::vector<int> rereadOutputs;
+    FieldTexts shows; // after the re-read
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os);
+void PrintTo(const SetCase& c, std::ostream* os);
+
 class PageTest : public MainWindowTest
 {
 protected:
@@ -45,6 +75,12 @@ protected:
     // Each list holds its two items in device order and starts on its initial one.
     void ExpectLists(std::span<const ChoiceList> lists);
     int CurSel(int id) const;
+
+    // The read writes only its own fields, leaves the status line alone and opens no box.
+    void CheckRead(const ReadCase& c);
+    // The Set passes the list indexes unchanged, reports in the status line, re-reads only after
+    // success, and moves no list.
+    void CheckSet(const SetCase& c, std::span<const ChoiceList> lists);
 
     const int m_nTab;
     const std::set<std::string> m_operations;
