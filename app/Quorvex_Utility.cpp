@@ -25,6 +25,8 @@ BOOL CQuorvex_UtilityApp::InitInstance()
     SetRegistryKey(L"Local AppWizard-Generated Applications");
 
     CQuorvex_UtilityDlg dlg;
+    // Not left dangling: ~CWnd clears m_pMainWnd before dlg is gone.
+    // cppcheck-suppress danglingLifetime
     m_pMainWnd = &dlg;
     dlg.DoModal();
 

@@ -64,11 +64,15 @@ bool LoadQuorvexLibrary()
     functions.name = reinterpret_cast<decltype(functions.name)>(                                   \
         reinterpret_cast<void*>(::GetProcAddress(hLibrary, #name)));                               \
     if (!functions.name)                                                                           \
-        return MissingExport(#name);
+    {                                                                                              \
+        ::FreeLibrary(hLibrary);                                                                   \
+        return MissingExport(#name);                                                               \
+    }
     QUORVEX_OPERATIONS(QUORVEX_RESOLVE)
 #undef QUORVEX_RESOLVE
 
-    // The library stays loaded for the rest of the run.
     g_quorvex = functions;
+    // Never freed: the library stays loaded for the rest of the run, the table points into it.
+    // cppcheck-suppress resourceLeak
     return true;
 }

@@ -1,5 +1,6 @@
 #include "pages/DialogConfigTab2.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
 #include <string>
@@ -33,9 +34,9 @@ void FillNumberList(CComboBox& list, int nCount)
         swprintf(text, std::size(text), L"%d", i);
         numbers.emplace_back(text);
     }
-    std::vector<LPCWSTR> items;
-    for (const std::wstring& number : numbers)
-        items.push_back(number.c_str());
+    std::vector<LPCWSTR> items(numbers.size());
+    std::transform(numbers.begin(), numbers.end(), items.begin(),
+                   [](const std::wstring& number) { return number.c_str(); });
     FillChoiceList(list, items, 0);
 }
 

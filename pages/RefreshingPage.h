@@ -26,7 +26,8 @@ class CRefreshingPage : public CDialog
 {
 public:
     BOOL m_bRefreshStarted;
-    UINT m_nRefreshStep;
+    // Set by StartRefresh; zero until then, so that a stray timer message reads no garbage.
+    UINT m_nRefreshStep = 0;
 
     // Starts the staged refresh on the page's first showing; later calls do nothing until
     // "Load Default" clears m_bRefreshStarted.

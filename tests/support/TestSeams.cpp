@@ -52,6 +52,7 @@ void VirtualTimers::Advance(UINT nMilliseconds)
         // A Win32 timer repeats until it is killed.
         next->second.due = m_now + next->second.nElapse;
         next->second.sequence = m_sequence++;
+        ++m_delivered;
         ::SendMessageW(hWnd, WM_TIMER, nIDEvent, 0);
     }
     m_now = std::max(m_now, end);

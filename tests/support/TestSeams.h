@@ -23,6 +23,8 @@ public:
     // Time passing while the thread is busy (a slow device call): nothing is delivered meanwhile.
     void Spend(UINT nMilliseconds);
     ULONGLONG Now() const { return m_now; }
+    // How many WM_TIMER messages Advance has delivered so far.
+    ULONGLONG Delivered() const { return m_delivered; }
     bool IsArmed(HWND hWnd, UINT_PTR nIDEvent) const;
 
 private:
@@ -35,6 +37,7 @@ private:
     std::map<std::pair<HWND, UINT_PTR>, Timer> m_timers;
     ULONGLONG m_now = 0;
     ULONGLONG m_sequence = 0;
+    ULONGLONG m_delivered = 0;
 };
 
 struct RecordedBox
