@@ -39,25 +39,6 @@ const std::wstring kLevels[] = {
     Level(L"12.5V / 11.5V", L"25.0V / 23.0V"),
 };
 
-std::vector<std::wstring> ComboItems(const CWnd& page, int nID)
-{
-    HWND hCombo = ::GetDlgItem(page.m_hWnd, nID);
-    std::vector<std::wstring> items;
-    const int count = static_cast<int>(::SendMessageW(hCombo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i)
-    {
-        std::wstring text(::SendMessageW(hCombo, CB_GETLBTEXTLEN, i, 0), L'\0');
-        ::SendMessageW(hCombo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        items.push_back(text);
-    }
-    return items;
-}
-
-int Selection(const CWnd& page, int nID)
-{
-    return static_cast<int>(::SendDlgItemMessageW(page.m_hWnd, nID, CB_GETCURSEL, 0, 0));
-}
-
 class System1PageTest : public MainWindowTest
 {
 protected:
@@ -66,20 +47,10 @@ protected:
     bool IsArmed(UINT_PTR nIDEvent) { return seams.timers.IsArmed(Page().m_hWnd, nIDEvent); }
 
     // The calls of this page's operations, in order.
-    std::vector<DeviceCall> PageCalls() const
-    {
-        std::vector<DeviceCall> calls;
-        for (const DeviceCall& call : device.Calls())
-            if (kSystem1Operations.count(call.name))
-                calls.push_back(call);
-        return calls;
-    }
+    std::vector<DeviceCall> PageCalls() const { return device.CallsOf(kSystem1Operations); }
     std::vector<std::string> PageCallNames() const
     {
-        std::vector<std::string> names;
-        for (const DeviceCall& call : PageCalls())
-            names.push_back(call.name);
-        return names;
+        return device.CallNamesOf(kSystem1Operations);
     }
 };
 } // namespace

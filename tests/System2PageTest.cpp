@@ -36,25 +36,6 @@ std::vector<std::wstring> Numbers(int nCount)
     return numbers;
 }
 
-std::vector<std::wstring> ComboItems(const CWnd& page, int nID)
-{
-    HWND hCombo = ::GetDlgItem(page.m_hWnd, nID);
-    std::vector<std::wstring> items;
-    const int count = static_cast<int>(::SendMessageW(hCombo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i)
-    {
-        std::wstring text(::SendMessageW(hCombo, CB_GETLBTEXTLEN, i, 0), L'\0');
-        ::SendMessageW(hCombo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        items.push_back(text);
-    }
-    return items;
-}
-
-int Selection(const CWnd& page, int nID)
-{
-    return static_cast<int>(::SendDlgItemMessageW(page.m_hWnd, nID, CB_GETCURSEL, 0, 0));
-}
-
 using Selections = std::vector<std::pair<int, int>>; // list id, item index
 using FieldTexts = std::vector<std::pair<int, std::wstring>>;
 
@@ -73,20 +54,10 @@ protected:
         FinishStagedRefresh();
     }
 
-    std::vector<DeviceCall> PageCalls() const
-    {
-        std::vector<DeviceCall> calls;
-        for (const DeviceCall& call : device.Calls())
-            if (kSystem2Operations.count(call.name))
-                calls.push_back(call);
-        return calls;
-    }
+    std::vector<DeviceCall> PageCalls() const { return device.CallsOf(kSystem2Operations); }
     std::vector<std::string> PageCallNames() const
     {
-        std::vector<std::string> names;
-        for (const DeviceCall& call : PageCalls())
-            names.push_back(call.name);
-        return names;
+        return device.CallNamesOf(kSystem2Operations);
     }
 };
 } // namespace

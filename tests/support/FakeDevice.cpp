@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 FakeDevice* FakeDevice::s_pCurrent = nullptr;
 
@@ -109,6 +110,23 @@ std::vector<std::string> FakeDevice::CallNames() const
     for (const DeviceCall& call : m_calls)
         names.push_back(call.name);
     return names;
+}
+
+std::vector<DeviceCall> FakeDevice::CallsOf(const std::set<std::string>& names) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<DeviceCall> calls;
+    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls),
+                 [&](const DeviceCall& call) { return names.count(call.name) != 0; });
+    return calls;
+}
+
+std::vector<std::string> FakeDevice::CallNamesOf(const std::set<std::string>& names) const
+{
+    std::vector<std::string> kept;
+    for (const DeviceCall& call : CallsOf(names))
+        kept.push_back(call.name);
+    return kept;
 }
 
 int FakeDevice::CountOf(const std::string& name) const

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
 
     std::vector<DeviceCall> Calls() const;
     std::vector<std::string> CallNames() const;
+    // Only the calls of the named operations, e.g. those of one page.
+    std::vector<DeviceCall> CallsOf(const std::set<std::string>& names) const;
+    std::vector<std::string> CallNamesOf(const std::set<std::string>& names) const;
     int CountOf(const std::string& name) const;
     void ClearCalls();
     SystemAlarmCallBackProc RegisteredCallback() const { return m_callback; }

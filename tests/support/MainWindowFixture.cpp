@@ -12,6 +12,25 @@ std::wstring ControlText(const CWnd& parent, int nID)
     return WindowText(::GetDlgItem(parent.m_hWnd, nID));
 }
 
+std::vector<std::wstring> ComboItems(const CWnd& page, int nID)
+{
+    HWND hCombo = ::GetDlgItem(page.m_hWnd, nID);
+    std::vector<std::wstring> items;
+    const int count = static_cast<int>(::SendMessageW(hCombo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+    {
+        std::wstring text(::SendMessageW(hCombo, CB_GETLBTEXTLEN, i, 0), L'\0');
+        ::SendMessageW(hCombo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        items.push_back(text);
+    }
+    return items;
+}
+
+int Selection(const CWnd& page, int nID)
+{
+    return static_cast<int>(::SendDlgItemMessageW(page.m_hWnd, nID, CB_GETCURSEL, 0, 0));
+}
+
 MainWindowTest::MainWindowTest()
 {
     // The boxes carry the program's name; the test executable has a name of its own.

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Quorvex_Utility.h"
 #include "app/Quorvex_UtilityDlg.h"
@@ -16,6 +17,9 @@
 
 std::wstring WindowText(HWND hWnd);
 std::wstring ControlText(const CWnd& parent, int nID);
+// A choice list's items in index order, and its selection.
+std::vector<std::wstring> ComboItems(const CWnd& page, int nID);
+int Selection(const CWnd& page, int nID);
 
 class MainWindowTest : public ::testing::Test
 {

@@ -32,11 +32,7 @@ void PageTest::OpenOnPage()
 
 std::vector<std::string> PageTest::PageCalls() const
 {
-    std::vector<std::string> names;
-    for (const std::string& name : device.CallNames())
-        if (m_operations.count(name))
-            names.push_back(name);
-    return names;
+    return device.CallNamesOf(m_operations);
 }
 
 void PageTest::MarkFields()
