@@ -1,0 +1,309 @@
+// The alarm path in one process: the real main window, built from its templates, on a fake device
+// and real timers, while a foreign thread reports alarms as fast as the window takes them. It
+// measures the lines per second that reach the list and how soon the user-interface thread answers
+// a message sent to it during the burst. For comparison it does the same with a bare window whose
+// handler does nothing: the least one cross-thread message per line can cost here.
+//
+// Prints "key=value" lines for the driver; the figures are medians over the rounds.
+#include <atomic>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Quorvex_Utility.h"
+#include "app/Quorvex_UtilityDlg.h"
+#include "bench/Statistics.h"
+#include "events/DialogConfigTab5.h"
+#include "res/resource.h"
+#include "tests/support/FakeDevice.h"
+
+namespace
+{
+constexpr UINT kProbeTimeoutMs = 5000;
+constexpr UINT kSinkMessage = WM_APP + 7;
+
+struct Burst
+{
+    int lines = 0;
+    double linesPerSecond = 0;
+    double slowestLineMs = 0;
+    std::vector<double> answersMs; // answer times of the messages sent during the burst
+};
+
+struct Series
+{
+    std::vector<double> rates;
+    std::vector<double> answerMedians;
+    std::vector<double> answerP95s;
+    double slowestLineMs = 0;
+    size_t answers = 0;
+    int fewestLines = 0;
+
+    void Add(const Burst& burst)
+    {
+        fewestLines = rates.empty() ? burst.lines : std::min(fewestLines, burst.lines);
+        rates.push_back(burst.linesPerSecond);
+        answerMedians.push_back(Median(burst.answersMs));
+        answerP95s.push_back(Percentile(burst.answersMs, 95));
+        slowestLineMs = std::max(slowestLineMs, burst.slowestLineMs);
+        answers += burst.answersMs.size();
+    }
+
+    void Print(const char* name) const
+    {
+        std::printf("alarm.%s.rate=%.0f\n", name, Median(rates));
+        std::printf("alarm.%s.rate_min=%.0f\n", name, Percentile(rates, 0));
+        std::printf("alarm.%s.answer_median=%.3f\n", name, Median(answerMedians));
+        std::printf("alarm.%s.answer_p95=%.3f\n", name, Median(answerP95s));
+        std::printf("alarm.%s.answer_p95_max=%.3f\n", name, Percentile(answerP95s, 100));
+        std::printf("alarm.%s.slowest_line=%.3f\n", name, slowestLineMs);
+        std::printf("alarm.%s.answers=%zu\n", name, answers);
+        std::printf("alarm.%s.lines=%d\n", name, fewestLines);
+    }
+};
+
+// Sends `count` alarms from this thread with report(), or as many as fit in `limitMs`, while
+// another thread keeps sending a harmless message to `probed` and times each answer.
+template <class Report> Burst RunBurst(HWND probed, int count, double limitMs, Report report)
+{
+    Burst burst;
+    std::atomic<bool> stop{false};
+    struct Probe
+    {
+        double start;
+        double answer;
+    };
+    std::vector<Probe> probes;
+    probes.reserve(4096);
+    std::thread prober(
+        [&]
+        {
+            while (!stop)
+            {
+                const double start = NowMs();
+                DWORD_PTR result = 0;
+                SendMessageTimeoutW(probed, WM_NULL, 0, 0, SMTO_NORMAL, kProbeTimeoutMs, &result);
+                probes.push_back({start, NowMs() - start});
+                Sleep(2);
+            }
+        });
+    Sleep(20);
+    const double begin = NowMs();
+    double end = begin;
+    while (burst.lines < count && end - begin < limitMs)
+    {
+        report();
+        ++burst.lines;
+        const double now = NowMs();
+        burst.slowestLineMs = std::max(burst.slowestLineMs, now - end);
+        end = now;
+    }
+    stop = true;
+    prober.join();
+    burst.linesPerSecond = burst.lines / ((end - begin) / 1000.0);
+    for (const Probe& probe : probes)
+        if (probe.start >= begin && probe.start + probe.answer <= end)
+            burst.answersMs.push_back(probe.answer);
+    return burst;
+}
+
+// Answers every message and does nothing: the floor of one cross-thread send per line.
+class Sink
+{
+public:
+    Sink()
+    {
+        m_thread = std::thread(
+            [this]
+            {
+                WNDCLASSW windowClass = {};
+                windowClass.lpfnWndProc = DefWindowProcW;
+                windowClass.hInstance = GetModuleHandleW(nullptr);
+                windowClass.lpszClassName = L"QuorvexBenchSink";
+                RegisterClassW(&windowClass);
+                m_hWnd = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10,
+                                         10, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
+                m_nThreadId = GetCurrentThreadId();
+                SetEvent(m_hReady);
+                MSG msg;
+                while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+                    DispatchMessageW(&msg);
+                DestroyWindow(m_hWnd);
+            });
+        WaitForSingleObject(m_hReady, INFINITE);
+    }
+    ~Sink()
+    {
+        PostThreadMessageW(m_nThreadId, WM_QUIT, 0, 0);
+        m_thread.join();
+        CloseHandle(m_hReady);
+    }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+
+    HWND Window() const { return m_hWnd; }
+
+private:
+    HANDLE m_hReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HWND m_hWnd = nullptr;
+    DWORD m_nThreadId = 0;
+    std::thread m_thread;
+};
+
+void SelectTab(HWND hTab, int nIndex)
+{
+    // Selects the item and notifies the main window, as a click on the tab does.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(hTab, TCM_SETCURFOCUS, WPARAM(nIndex), 0, SMTO_NORMAL, kProbeTimeoutMs,
+                        &result);
+    Sleep(100);
+}
+
+std::wstring LastLine(HWND hList)
+{
+    const LRESULT count = SendMessageW(hList, LB_GETCOUNT, 0, 0);
+    if (count <= 0)
+        return {};
+    wchar_t line[128] = {};
+    if (SendMessageW(hList, LB_GETTEXTLEN, WPARAM(count - 1), 0) >= LRESULT(std::size(line)))
+        return {};
+    SendMessageW(hList, LB_GETTEXT, WPARAM(count - 1), LPARAM(line));
+    return line;
+}
+
+struct Options
+{
+    int rounds = 5;
+    int alarms = 20000;
+    // Under Wine a shown list box repaints its scroll bar slowly enough that a whole burst would
+    // take minutes: with the page shown, each burst stops after this long.
+    double shownLimitSeconds = 10;
+};
+
+struct Results
+{
+    Series shown, hidden, floor;
+    std::vector<double> idleAnswers;
+    std::string problem;
+};
+
+void Measure(CQuorvex_UtilityDlg& dlg, const Options& options, Results& results)
+{
+    for (int waited = 0; !(dlg.m_hWnd && IsWindowVisible(dlg.m_hWnd)); waited += 10)
+    {
+        if (waited > 30000)
+        {
+            results.problem = "the main window did not appear";
+            return;
+        }
+        Sleep(10);
+    }
+    Sleep(700); // the first staged refresh ends; the live poll goes on throughout
+    const HWND hMain = dlg.m_hWnd;
+    const HWND hTab = GetDlgItem(hMain, IDC_TAB_PAGES);
+    const HWND hList = dlg.m_dlgTab5.m_listEvent.m_hWnd;
+
+    // At rest: how soon the thread answers with nothing else to do.
+    {
+        std::atomic<bool> stop{false};
+        std::thread prober(
+            [&]
+            {
+                while (!stop)
+                {
+                    const double start = NowMs();
+                    DWORD_PTR result = 0;
+                    SendMessageTimeoutW(hMain, WM_NULL, 0, 0, SMTO_NORMAL, kProbeTimeoutMs,
+                                        &result);
+                    results.idleAnswers.push_back(NowMs() - start);
+                    Sleep(2);
+                }
+            });
+        Sleep(1000);
+        stop = true;
+        prober.join();
+    }
+
+    Sink sink;
+    for (int round = 0; round < options.rounds; ++round)
+    {
+        results.floor.Add(RunBurst(sink.Window(), options.alarms, 1e12,
+                                   [&]
+                                   {
+                                       DWORD_PTR result = 0;
+                                       SendMessageTimeoutW(sink.Window(), kSinkMessage, 0, 0,
+                                                           SMTO_NORMAL, 1000, &result);
+                                   }));
+        for (int shown = 1; shown >= 0; --shown)
+        {
+            SelectTab(hTab, shown ? 4 : 0);
+            if (bool(IsWindowVisible(dlg.m_dlgTab5.m_hWnd)) != bool(shown))
+                results.problem = "the Event page could not be shown and hidden";
+            const double limitMs = shown ? options.shownLimitSeconds * 1000 : 1e12;
+            Burst burst =
+                RunBurst(hMain, options.alarms, limitMs, [] { SystemAlarmCallBack(0x01); });
+            (shown ? results.shown : results.hidden).Add(burst);
+            const LRESULT count = SendMessageW(hList, LB_GETCOUNT, 0, 0);
+            const std::wstring last = LastLine(hList);
+            if (count != 100 || !last.ends_with(L" ==> Over voltage"))
+                results.problem = "after a burst the log holds " + std::to_string(count) +
+                                  " lines and does not end with an over-voltage line";
+        }
+    }
+}
+
+Options ParseOptions(int argc, wchar_t** argv)
+{
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const std::wstring name = argv[i];
+        const int value = _wtoi(argv[i + 1]);
+        if (name == L"--rounds" && value > 0)
+            options.rounds = value;
+        else if (name == L"--alarms" && value > 0)
+            options.alarms = value;
+        else if (name == L"--shown-seconds" && value > 0)
+            options.shownLimitSeconds = value;
+    }
+    return options;
+}
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const Options options = ParseOptions(argc, argv);
+    INITCOMMONCONTROLSEX initControls = {sizeof(initControls), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&initControls);
+
+    FakeDevice device;
+    Results results;
+    {
+        CQuorvex_UtilityDlg dlg;
+        theApp.m_pMainWnd = &dlg;
+        std::thread controller(
+            [&]
+            {
+                Measure(dlg, options, results);
+                for (int waited = 0; !dlg.m_hWnd && waited < 30000; waited += 10)
+                    Sleep(10);
+                PostMessageW(dlg.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+            });
+        dlg.DoModal();
+        controller.join();
+        theApp.m_pMainWnd = nullptr;
+    }
+
+    std::printf("alarm.rounds=%d\n", options.rounds);
+    std::printf("alarm.lines=%d\n", options.alarms);
+    results.shown.Print("shown");
+    results.hidden.Print("hidden");
+    results.floor.Print("floor");
+    std::printf("alarm.idle.answer_median=%.3f\n", Median(results.idleAnswers));
+    std::printf("alarm.idle.answer_p95=%.3f\n", Percentile(results.idleAnswers, 95));
+    std::printf("alarm.problem=%s\n", results.problem.empty() ? "none" : results.problem.c_str());
+    std::fflush(stdout);
+    return results.problem.empty() ? 0 : 1;
+}

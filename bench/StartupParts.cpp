@@ -1,0 +1,196 @@
+// Where the program's start-up time and memory go: the steps of its start, each timed from the
+// process start and followed by the process's resident memory, in one process that builds the
+// program's windows from its own templates with a dialog procedure that does nothing, and the cost
+// of one control of each kind the pages use.
+//
+// Prints "key=value" lines for the driver.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench/Statistics.h"
+#include "res/resource.h"
+
+namespace
+{
+std::wstring g_statusPath;
+
+// The Linux process running this one, found through Wine's Z: drive by its command line.
+void FindOwnStatus()
+{
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring wanted = exe;
+    CharLowerW(wanted.data());
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        const int pid = _wtoi(entry.cFileName);
+        if (pid <= 0)
+            continue;
+        const std::wstring folder = L"Z:\\proc\\" + std::to_wstring(pid) + L"\\";
+        HANDLE file =
+            CreateFileW((folder + L"cmdline").c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            continue;
+        char raw[1024] = {};
+        DWORD read = 0;
+        ReadFile(file, raw, sizeof(raw) - 1, &read, nullptr);
+        CloseHandle(file);
+        std::wstring command(raw, raw + std::strlen(raw));
+        CharLowerW(command.data());
+        if (command.find(wanted) != std::wstring::npos)
+            g_statusPath = folder + L"status";
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
+// Resident memory of this process in MB (VmRSS); -1 when unknown.
+double ResidentMb()
+{
+    if (g_statusPath.empty())
+        return -1;
+    HANDLE file = CreateFileW(g_statusPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    char status[8192] = {};
+    DWORD read = 0;
+    ReadFile(file, status, sizeof(status) - 1, &read, nullptr);
+    CloseHandle(file);
+    const char* rss = std::strstr(status, "VmRSS:");
+    return rss ? std::atof(rss + 6) / 1024.0 : -1;
+}
+
+double ProcessStartMs()
+{
+    FILETIME created, exited, kernel, user, now;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    GetSystemTimePreciseAsFileTime(&now);
+    const double nowMs = NowMs();
+    const auto value = [](const FILETIME& time)
+    { return double((ULONGLONG(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0; };
+    return nowMs - (value(now) - value(created));
+}
+
+INT_PTR CALLBACK InertDialog(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG;
+}
+
+int ChildCount(HWND parent, const wchar_t* className)
+{
+    struct Count
+    {
+        HWND parent;
+        const wchar_t* className;
+        int n;
+    } count{parent, className, 0};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM param) -> BOOL
+        {
+            auto* c = reinterpret_cast<Count*>(param);
+            wchar_t name[64] = {};
+            GetClassNameW(child, name, 64);
+            if (GetParent(child) == c->parent &&
+                (!c->className || _wcsicmp(name, c->className) == 0))
+                ++c->n;
+            return TRUE;
+        },
+        LPARAM(&count));
+    return count.n;
+}
+
+// Milliseconds to create one control of a kind, in a hidden dialog, over 20 of them.
+double ControlMs(HWND parent, const wchar_t* className, DWORD style)
+{
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(parent, WM_GETFONT, 0, 0));
+    const double start = NowMs();
+    for (int i = 0; i < 20; ++i)
+    {
+        HWND control =
+            CreateWindowExW(0, className, L"", WS_CHILD | WS_VISIBLE | style, 10, 10 + i, 100, 100,
+                            parent, HMENU(INT_PTR(2000 + i)), GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(control, WM_SETFONT, WPARAM(font), FALSE);
+    }
+    return (NowMs() - start) / 20;
+}
+} // namespace
+
+int wmain()
+{
+    const double processStart = ProcessStartMs();
+    const double entered = NowMs();
+    FindOwnStatus(); // not counted: the steps below start after it
+    double lastMb = ResidentMb();
+    double last = NowMs();
+    std::printf("parts.entry_ms=%.2f\n", entered - processStart);
+    std::printf("parts.entry_mb=%.2f\n", lastMb);
+    const auto step = [&](const char* key)
+    {
+        const double now = NowMs();
+        const double mb = ResidentMb();
+        std::printf("parts.%s_ms=%.2f\n", key, now - last);
+        std::printf("parts.%s_mb=%.2f\n", key, mb - lastMb);
+        last = NowMs();
+        lastMb = mb;
+    };
+
+    INITCOMMONCONTROLSEX initControls = {sizeof(initControls), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&initControls);
+    step("controls_init");
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring library = exe;
+    library = library.substr(0, library.find_last_of(L'\\') + 1) + L"..\\bin\\Quorvex.dll";
+    const HMODULE simulator =
+        LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    step("simulator");
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const HWND main = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_QUORVEX_UTILITY_DIALOG),
+                                         nullptr, InertDialog, 0);
+    step("main_window");
+    const HWND tab = GetDlgItem(main, IDC_TAB_PAGES);
+    const int templates[] = {IDD_DIALOG_CONFIG_TAB1, IDD_DIALOG_CONFIG_TAB2, IDD_DIALOG_CONFIG_TAB3,
+                             IDD_DIALOG_CONFIG_TAB4, IDD_DIALOG_CONFIG_TAB5};
+    for (int id : templates)
+    {
+        const HWND page = CreateDialogParamW(instance, MAKEINTRESOURCEW(id), tab, InertDialog, 0);
+        const std::string key = "page" + std::to_string(id);
+        step(key.c_str());
+        std::printf("parts.%s_controls=%d\n", key.c_str(), ChildCount(page, nullptr));
+        std::printf("parts.%s_combos=%d\n", key.c_str(), ChildCount(page, L"ComboBox"));
+    }
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    step("first_paint");
+
+    // A hidden window with the dialog font, so that the controls measure their text as on a page.
+    const HWND scratch = CreateWindowExW(0, L"#32770", L"", WS_POPUP, 0, 0, 600, 400, nullptr,
+                                         nullptr, instance, nullptr);
+    SendMessageW(scratch, WM_SETFONT, SendMessageW(main, WM_GETFONT, 0, 0), FALSE);
+    std::printf("parts.combo_ms=%.3f\n",
+                ControlMs(scratch, L"COMBOBOX", CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP));
+    std::printf("parts.edit_ms=%.3f\n",
+                ControlMs(scratch, L"EDIT", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL));
+    std::printf("parts.label_ms=%.3f\n", ControlMs(scratch, L"STATIC", SS_LEFT | WS_GROUP));
+    std::printf("parts.button_ms=%.3f\n",
+                ControlMs(scratch, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP));
+    std::printf("parts.groupbox_ms=%.3f\n", ControlMs(scratch, L"BUTTON", BS_GROUPBOX));
+    DestroyWindow(scratch);
+    DestroyWindow(main);
+    if (simulator)
+        FreeLibrary(simulator);
+    std::fflush(stdout);
+    return 0;
+}
