@@ -728,18 +728,20 @@ FullRun RunProgram(const Paths& paths, int run, int serverPid, double idleSecond
         return result;
     };
 
+    // The window first, watched as in the start-up pairs: looking for a call log that is not there
+    // yet keeps the Wine server busy and slows the start it measures.
     const std::string& lastStep = kSystem1.staged.back();
-    double visibleAt = 0;
     if (!PollUntil(process, kStartTimeoutMs,
+                   [&] { return (window = VisibleMainWindow(process.Id(), L"Quorvex Utility")); }))
+        return fail("the main window did not appear");
+    const double visibleAt = NowMs();
+    if (!PollUntil(process, kStepTimeoutMs,
                    [&]
                    {
                        log.Poll();
-                       if (!window &&
-                           (window = VisibleMainWindow(process.Id(), L"Quorvex Utility")))
-                           visibleAt = NowMs();
-                       return window && log.Find(lastStep);
+                       return log.Find(lastStep) != nullptr;
                    }))
-        return fail("the main window did not appear or \"System 1\" did not fill");
+        return fail("\"System 1\" did not fill");
     const LogLine* first = log.Find(kSystem1.staged.front());
     const LogLine* full = log.Find(lastStep);
     result.visibleMs = visibleAt - process.StartMs();
