@@ -2,19 +2,36 @@
 
 #include "app/ShowStatus.h"
 
+#include <cwchar>
+
+namespace
+{
+// A field is written only when its text changes: every write repaints it, and a live poll mostly
+// reads what the field already shows.
+void SetFieldText(CEdit& field, LPCWSTR text)
+{
+    wchar_t current[128];
+    const int length = ::GetWindowTextW(field.m_hWnd, current, 128);
+    if (length >= 0 && static_cast<size_t>(length) == std::wcslen(text) &&
+        std::wcscmp(current, text) == 0)
+        return;
+    field.SetWindowText(text);
+}
+} // namespace
+
 void ShowCode(CEdit& field, int result, CodeTable table, int code)
 {
     if (result != 1)
-        field.SetWindowText(L"?");
+        SetFieldText(field, L"?");
     else if (code < 0 || static_cast<size_t>(code) >= table.size())
-        field.SetWindowText(L"Undefined");
+        SetFieldText(field, L"Undefined");
     else
-        field.SetWindowText(table[static_cast<size_t>(code)]);
+        SetFieldText(field, table[static_cast<size_t>(code)]);
 }
 
 void ShowValue(CEdit& field, int result, LPCWSTR text)
 {
-    field.SetWindowText(result == 1 ? text : L"?");
+    SetFieldText(field, result == 1 ? text : L"?");
 }
 
 void FillChoiceList(CComboBox& list, CodeTable items, int nSelect)
