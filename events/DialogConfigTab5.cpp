@@ -24,6 +24,10 @@ namespace
 constexpr UINT WM_ADD_EVENT_LOG = WM_APP + 1;
 constexpr int kMaxLines = 100;
 constexpr UINT kSendTimeout = 1000; // ms
+// While alarms keep coming the list is redrawn at most this often: each change of a list box
+// updates its scroll bar, and a shown one repaints it, which costs milliseconds under Wine.
+constexpr UINT_PTR kRedrawTimer = 3;
+constexpr UINT kRedrawDelay = 50; // ms
 
 std::atomic<HWND> s_hEventPage{nullptr};
 
@@ -92,6 +96,7 @@ const MessageMap* CDialogConfigTab5::GetMessageMap() const
                                 {
                                     MapMessage(WM_ADD_EVENT_LOG, &CDialogConfigTab5::OnAddEventLog),
                                     MapMessage(WM_DESTROY, &CDialogConfigTab5::OnDestroy),
+                                    MapTimer(&CDialogConfigTab5::OnTimer),
                                 }};
     return &map;
 }
@@ -128,12 +133,30 @@ LRESULT CDialogConfigTab5::OnAddEventLog(WPARAM wParam, LPARAM lParam)
              time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds,
              reinterpret_cast<LPCWSTR>(wParam));
 
+    if (!m_bRedrawHeld)
+    {
+        m_listEvent.SendMessage(WM_SETREDRAW, FALSE);
+        m_bRedrawHeld = true;
+        SetTimer(kRedrawTimer, kRedrawDelay, nullptr);
+    }
     while (m_listEvent.GetCount() >= kMaxLines)
         m_listEvent.DeleteString(0);
     // An explicit index never sorts, so the newest line goes to the bottom.
     int nIndex = m_listEvent.InsertString(m_listEvent.GetCount(), line);
     m_listEvent.SetCaretIndex(nIndex, TRUE);
     return 0;
+}
+
+void CDialogConfigTab5::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == kRedrawTimer)
+    {
+        KillTimer(kRedrawTimer);
+        m_bRedrawHeld = false;
+        m_listEvent.SendMessage(WM_SETREDRAW, TRUE);
+        ::InvalidateRect(m_listEvent.m_hWnd, nullptr, TRUE);
+    }
+    CDialog::OnTimer(nIDEvent);
 }
 
 void SystemAlarmCallBack(int alarmBits)

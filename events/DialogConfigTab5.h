@@ -24,6 +24,10 @@ protected:
     // time stamp (see AddEventLog).
     LRESULT OnAddEventLog(WPARAM wParam, LPARAM lParam);
     void OnDestroy();
+    void OnTimer(UINT_PTR nIDEvent);
+
+private:
+    bool m_bRedrawHeld = false;
 };
 
 // The one Event page of the process; set before the callback is registered. Only the
