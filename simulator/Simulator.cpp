@@ -236,7 +236,12 @@ int perform(const char* name, Needs needs, const std::string& arguments, Body bo
     Device& d = device();
     const uint64_t calledAt = d.clock.microseconds();
     if (d.scenario.latencyMs > 0)
-        Sleep(static_cast<DWORD>(d.scenario.latencyMs));
+    {
+        // Sleep may wake a little early by the tick count: a call takes at least its latency.
+        const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(d.scenario.latencyMs);
+        for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64())
+            Sleep(static_cast<DWORD>(until - now));
+    }
     std::string outputs;
     int result = 0;
     {
