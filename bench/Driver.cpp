@@ -10,6 +10,7 @@
 // and the call log every millisecond or so. Under Wine the process's CPU time is counted in clock
 // ticks of 10 ms, so beside GetProcessTimes the driver also reads the kernel's nanosecond counters
 // through Wine's Z: drive, for the program and for the Wine server it keeps busy.
+#include "tests/support/OwnFolder.h"
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
@@ -46,18 +47,6 @@ void Progress(const char* format, ...)
     va_end(args);
     std::fputc('\n', stderr);
     std::fflush(stderr);
-}
-
-std::wstring Folder(const std::wstring& path)
-{
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
-std::wstring OwnFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return Folder(path);
 }
 
 std::wstring FullPath(const std::wstring& path)

@@ -1,6 +1,7 @@
 // Runs the built program with the device simulator and drives it from outside, as a user would:
 // only messages that are safe between processes (window texts, indexes, clicks), every wait
 // bounded. With --pictures <folder> it instead saves a bitmap of the main window on each page.
+#include "tests/support/OwnFolder.h"
 #include <windows.h>
 #include <commctrl.h>
 
@@ -81,18 +82,6 @@ void Step(const std::string& text)
 {
     std::printf("[%5.1f s] %s\n", double(GetTickCount64() - g_startTick) / 1000.0, text.c_str());
     std::fflush(stdout);
-}
-
-std::wstring Folder(const std::wstring& path)
-{
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
-std::wstring OwnFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return Folder(path);
 }
 
 std::wstring TempPath(const wchar_t* prefix)
