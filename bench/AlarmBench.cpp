@@ -1,8 +1,9 @@
 // The alarm path in one process: the real main window, built from its templates, on a fake device
-// and real timers, while a foreign thread reports alarms as fast as the window takes them. It
-// measures the lines per second that reach the list and how soon the user-interface thread answers
-// a message sent to it during the burst. For comparison it does the same with a bare window whose
-// handler does nothing: the least one cross-thread message per line can cost here.
+// and real timers, while a foreign thread reports alarms as fast as it can. It measures the alarms
+// per second from the first one until the last one's line is in the list, and how soon the
+// user-interface thread answers a message sent to it during the burst. For comparison it does the
+// same with a bare window whose handler does nothing: the least one cross-thread message per line
+// can cost here.
 //
 // Prints "key=value" lines for the driver; the figures are medians over the rounds.
 #include <atomic>
@@ -65,8 +66,10 @@ struct Series
 };
 
 // Sends `count` alarms from this thread with report(), or as many as fit in `limitMs`, while
-// another thread keeps sending a harmless message to `probed` and times each answer.
-template <class Report> Burst RunBurst(HWND probed, int count, double limitMs, Report report)
+// another thread keeps sending a harmless message to `probed` and times each answer. Then it
+// reports one more with finish(), and the burst ends when landed() says that one has arrived.
+template <class Report, class Finish, class Landed>
+Burst RunBurst(HWND probed, int count, double limitMs, Report report, Finish finish, Landed landed)
 {
     Burst burst;
     std::atomic<bool> stop{false};
@@ -100,6 +103,11 @@ template <class Report> Burst RunBurst(HWND probed, int count, double limitMs, R
         burst.slowestLineMs = std::max(burst.slowestLineMs, now - end);
         end = now;
     }
+    finish();
+    ++burst.lines;
+    while (!landed() && NowMs() - begin < limitMs + kProbeTimeoutMs)
+        Sleep(1);
+    end = NowMs();
     stop = true;
     prober.join();
     burst.linesPerSecond = burst.lines / ((end - begin) / 1000.0);
@@ -177,8 +185,8 @@ struct Options
 {
     int rounds = 5;
     int alarms = 20000;
-    // Under Wine a shown list box repaints its scroll bar slowly enough that a whole burst would
-    // take minutes: with the page shown, each burst stops after this long.
+    // With the page shown each burst stops after this long: a list that repainted its scroll bar
+    // for every line would take minutes under Wine.
     double shownLimitSeconds = 10;
 };
 
@@ -229,27 +237,46 @@ void Measure(CQuorvex_UtilityDlg& dlg, const Options& options, Results& results)
     Sink sink;
     for (int round = 0; round < options.rounds; ++round)
     {
-        results.floor.Add(RunBurst(sink.Window(), options.alarms, 1e12,
-                                   [&]
-                                   {
-                                       DWORD_PTR result = 0;
-                                       SendMessageTimeoutW(sink.Window(), kSinkMessage, 0, 0,
-                                                           SMTO_NORMAL, 1000, &result);
-                                   }));
+        results.floor.Add(RunBurst(
+            sink.Window(), options.alarms, 1e12,
+            [&]
+            {
+                DWORD_PTR result = 0;
+                SendMessageTimeoutW(sink.Window(), kSinkMessage, 0, 0, SMTO_NORMAL, 1000, &result);
+            },
+            [] {}, [] { return true; }));
         for (int shown = 1; shown >= 0; --shown)
         {
             SelectTab(hTab, shown ? 4 : 0);
             if (bool(IsWindowVisible(dlg.m_dlgTab5.m_hWnd)) != bool(shown))
                 results.problem = "the Event page could not be shown and hidden";
             const double limitMs = shown ? options.shownLimitSeconds * 1000 : 1e12;
-            Burst burst =
-                RunBurst(hMain, options.alarms, limitMs, [] { SystemAlarmCallBack(0x01); });
+            // The burst ends with another alarm, so that its line tells when all are in.
+            Burst burst = RunBurst(
+                hMain, options.alarms, limitMs, [] { SystemAlarmCallBack(0x01); },
+                [] { SystemAlarmCallBack(0x08); },
+                [&]
+                {
+                    DWORD_PTR result = 0;
+                    SendMessageTimeoutW(hList, WM_NULL, 0, 0, SMTO_NORMAL, kProbeTimeoutMs,
+                                        &result);
+                    return LastLine(hList).ends_with(L" ==> Lower temperature");
+                });
             (shown ? results.shown : results.hidden).Add(burst);
             const LRESULT count = SendMessageW(hList, LB_GETCOUNT, 0, 0);
-            const std::wstring last = LastLine(hList);
-            if (count != 100 || !last.ends_with(L" ==> Over voltage"))
+            if (count != 100 || !LastLine(hList).ends_with(L" ==> Lower temperature"))
                 results.problem = "after a burst the log holds " + std::to_string(count) +
-                                  " lines and does not end with an over-voltage line";
+                                  " lines and does not end with the burst's last line";
+            // The next burst must not be taken for done by this one's last line.
+            SystemAlarmCallBack(0x01);
+            for (int waited = 0; LastLine(hList).ends_with(L" ==> Lower temperature"); ++waited)
+                if (waited > int(kProbeTimeoutMs))
+                {
+                    results.problem = "a line after a burst never reached the log";
+                    break;
+                }
+                else
+                    Sleep(1);
         }
     }
 }

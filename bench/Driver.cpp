@@ -791,13 +791,16 @@ struct FloorRun
     Footprint footprint;
 };
 
-// The floor at rest, or with a timer of `tickMs` killed and armed again on every tick.
-FloorRun RunFloor(const Paths& paths, int run, int serverPid, double idleSeconds, int tickMs = 0)
+// The floor at rest, or with `timers` timers of `tickMs` each killed and armed again on every tick.
+FloorRun RunFloor(const Paths& paths, int run, int serverPid, double idleSeconds, int tickMs = 0,
+                  int timers = 1)
 {
     FloorRun result;
     const Scratch scratch = NewScratch(paths, L"floor", run);
     Process process(paths.floor, scratch.flash, ScenarioFor(scratch),
-                    tickMs ? L"--tick-ms " + std::to_wstring(tickMs) : L"");
+                    tickMs ? L"--tick-ms " + std::to_wstring(tickMs) + L" --timers " +
+                                 std::to_wstring(timers)
+                           : L"");
     HWND window = nullptr;
     if (!process.Started() ||
         !PollUntil(process, kStartTimeoutMs,
@@ -1185,7 +1188,7 @@ int wmain(int argc, wchar_t** argv)
              "\"Event\") and of the floor, in turn",
              options.runs, options.idleSeconds);
     std::vector<FullRun> runs, otherRuns;
-    std::vector<FloorRun> floorRuns, tickingFloorRuns;
+    std::vector<FloorRun> floorRuns, tickingFloorRuns, twoTimerFloorRuns;
     std::vector<std::string> problems;
     for (int i = 1; i <= options.runs; ++i)
     {
@@ -1210,6 +1213,12 @@ int wmain(int argc, wchar_t** argv)
             tickingFloorRuns.push_back(ticking);
         else
             problems.push_back(Format("ticking floor run %d failed", i));
+        FloorRun twoTimers = RunFloor(paths, 300 + i, options.serverPid, options.idleSeconds,
+                                      int(kLivePollInterval), 2);
+        if (twoTimers.ok)
+            twoTimerFloorRuns.push_back(twoTimers);
+        else
+            problems.push_back(Format("two-timer floor run %d failed", i));
         FullRun run = RunProgram(paths, i, options.serverPid, options.idleSeconds);
         if (run.ok)
             runs.push_back(run);
@@ -1357,34 +1366,33 @@ int wmain(int argc, wchar_t** argv)
                 "UI thread " + Percent(main) + ", Wine server " + Percent(server),
                 judged ? "<= 0.2 %" : "", judged ? Verdict(!std::isnan(unix), unix <= 0.2) : "");
         };
+        // A page's live-poll timer ticks on while the page is hidden, so after "System 1" and
+        // "I/O" have been shown two timers run.
         idleRow(
-            "\"System 1\" shown, live poll", [](const FullRun& r) { return r.idleSystem1; }, true);
+            "\"System 1\" after start: one live poll",
+            [](const FullRun& r) { return r.idleSystem1; }, true);
         idleRow(
-            "\"I/O\" shown, live poll", [](const FullRun& r) { return r.idleIO; }, true);
+            "\"I/O\" after every page: two timers", [](const FullRun& r) { return r.idleIO; },
+            true);
         idleRow(
-            "\"Event\" shown: no reads (reference)", [](const FullRun& r) { return r.idleEvent; },
-            false);
-        const double floorProcess =
-            Median(Collect(floorRuns, [](const FloorRun& r) { return r.idle.processPercent; }));
-        const double floorUnix =
-            Median(Collect(floorRuns, [](const FloorRun& r) { return r.idle.unixPercent; }));
-        const double floorServer =
-            Median(Collect(floorRuns, [](const FloorRun& r) { return r.idle.serverPercent; }));
-        const double floorMain =
-            Median(Collect(floorRuns, [](const FloorRun& r) { return r.idle.mainPercent; }));
-        Row("floor program at rest (reference)", Percent(floorProcess) + ", " + Percent(floorUnix),
-            "UI thread " + Percent(floorMain) + ", Wine server " + Percent(floorServer), "", "");
-        const auto ticking = [&](auto field) {
-            return Median(
-                Collect(tickingFloorRuns, [&](const FloorRun& r) { return field(r.idle); }));
+            "\"Event\": two timers, no reads (reference)",
+            [](const FullRun& r) { return r.idleEvent; }, false);
+        const auto floorRow = [&](const char* what, const std::vector<FloorRun>& floors)
+        {
+            const auto figure = [&](auto field) {
+                return Percent(
+                    Median(Collect(floors, [&](const FloorRun& r) { return field(r.idle); })));
+            };
+            Row(what,
+                figure([](const IdleCost& c) { return c.processPercent; }) + ", " +
+                    figure([](const IdleCost& c) { return c.unixPercent; }),
+                "UI thread " + figure([](const IdleCost& c) { return c.mainPercent; }) +
+                    ", Wine server " + figure([](const IdleCost& c) { return c.serverPercent; }),
+                "", "");
         };
-        Row("floor with a 200 ms timer re-armed (reference)",
-            Percent(ticking([](const IdleCost& c) { return c.processPercent; })) + ", " +
-                Percent(ticking([](const IdleCost& c) { return c.unixPercent; })),
-            "UI thread " + Percent(ticking([](const IdleCost& c) { return c.mainPercent; })) +
-                ", Wine server " +
-                Percent(ticking([](const IdleCost& c) { return c.serverPercent; })),
-            "", "");
+        floorRow("floor program at rest (reference)", floorRuns);
+        floorRow("floor with a 200 ms timer re-armed (reference)", tickingFloorRuns);
+        floorRow("floor with two such timers (reference)", twoTimerFloorRuns);
     }
 
     Section("Footprint (at the end of each run, after every page was shown)");

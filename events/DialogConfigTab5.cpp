@@ -1,6 +1,5 @@
 #include "events/DialogConfigTab5.h"
 
-#include <atomic>
 #include <cwchar>
 #include <iterator>
 
@@ -8,14 +7,13 @@
 #include "res/resource.h"
 
 // Alarms come on any thread (the library's, or this one inside a device call), also while or after
-// the page is destroyed, so the alarm side never touches the page object. It sends one message to
-// the page window, whose handler makes the whole list change (trim, insert, caret) on the
-// user-interface thread: separate cross-thread sends would let two alarm threads interleave
-// between the count and the insert. The message carries only a static text and the packed time
-// stamp, so nothing dangles if it is handled late. The window handle is published before the
-// callback is registered and withdrawn when the window is destroyed. The send times out so that a
-// busy or waiting user-interface thread (a library may join its callback thread in Disconnect)
-// never holds an alarm thread; at worst that line is lost.
+// the page is destroyed, so the alarm side never touches the page object. It stamps the line,
+// queues it and posts one message to the page window unless one is already on its way; the
+// handler takes every queued line at once and makes the whole list change (trim, insert, caret) on
+// the user-interface thread. An alarm thread therefore never waits for the window, and a burst
+// costs one message and one redraw per batch instead of per line. Only the newest 100 lines are
+// queued: an older one would be trimmed from the list anyway. The queue and the window handle are
+// plain data under a slim lock, so nothing is torn down under a late alarm thread at exit.
 
 CDialogConfigTab5* g_pEventPage = nullptr;
 
@@ -23,13 +21,6 @@ namespace
 {
 constexpr UINT WM_ADD_EVENT_LOG = WM_APP + 1;
 constexpr int kMaxLines = 100;
-constexpr UINT kSendTimeout = 1000; // ms
-// While alarms keep coming the list is redrawn at most this often: each change of a list box
-// updates its scroll bar, and a shown one repaints it, which costs milliseconds under Wine.
-constexpr UINT_PTR kRedrawTimer = 3;
-constexpr UINT kRedrawDelay = 50; // ms
-
-std::atomic<HWND> s_hEventPage{nullptr};
 
 struct Alarm
 {
@@ -44,39 +35,50 @@ constexpr Alarm kAlarms[] = {
     {0x08, L"Lower temperature"},
 };
 
-// Field widths, from the millisecond up: 10, 6, 6, 5, 5, 4 and 16 bits, 52 in all.
-static_assert(sizeof(LPARAM) == 8, "the time stamp is packed into a 64-bit LPARAM");
-
-LPARAM PackTime(const SYSTEMTIME& time)
+struct PendingLine
 {
-    ULONGLONG packed = time.wYear;
-    packed = (packed << 4) | (time.wMonth & 0xFu);
-    packed = (packed << 5) | (time.wDay & 0x1Fu);
-    packed = (packed << 5) | (time.wHour & 0x1Fu);
-    packed = (packed << 6) | (time.wMinute & 0x3Fu);
-    packed = (packed << 6) | (time.wSecond & 0x3Fu);
-    packed = (packed << 10) | (time.wMilliseconds & 0x3FFu);
-    return static_cast<LPARAM>(packed);
+    LPCWSTR text;
+    SYSTEMTIME time;
+};
+
+// Shared between the alarm threads and the user-interface thread; guarded by s_lock.
+SRWLOCK s_lock = SRWLOCK_INIT;
+HWND s_hEventPage = nullptr;
+bool s_bPosted = false;
+PendingLine s_pending[kMaxLines];
+int s_nOldest = 0;
+int s_nPending = 0;
+
+class PendingLock
+{
+public:
+    PendingLock() { ::AcquireSRWLockExclusive(&s_lock); }
+    ~PendingLock() { ::ReleaseSRWLockExclusive(&s_lock); }
+    PendingLock(const PendingLock&) = delete;
+    PendingLock& operator=(const PendingLock&) = delete;
+};
+
+// A new page starts with an empty queue and no message on its way.
+void PublishPage(HWND hPage)
+{
+    PendingLock lock;
+    s_hEventPage = hPage;
+    s_bPosted = false;
+    s_nOldest = 0;
+    s_nPending = 0;
 }
 
-SYSTEMTIME UnpackTime(LPARAM lParam)
+// Copies the queued lines, oldest first, and empties the queue; returns how many.
+int TakePending(PendingLine (&lines)[kMaxLines])
 {
-    ULONGLONG packed = static_cast<ULONGLONG>(lParam);
-    SYSTEMTIME time = {};
-    time.wMilliseconds = static_cast<WORD>(packed & 0x3FFu);
-    packed >>= 10;
-    time.wSecond = static_cast<WORD>(packed & 0x3Fu);
-    packed >>= 6;
-    time.wMinute = static_cast<WORD>(packed & 0x3Fu);
-    packed >>= 6;
-    time.wHour = static_cast<WORD>(packed & 0x1Fu);
-    packed >>= 5;
-    time.wDay = static_cast<WORD>(packed & 0x1Fu);
-    packed >>= 5;
-    time.wMonth = static_cast<WORD>(packed & 0xFu);
-    packed >>= 4;
-    time.wYear = static_cast<WORD>(packed & 0xFFFFu);
-    return time;
+    PendingLock lock;
+    for (int i = 0; i < s_nPending; ++i)
+        lines[i] = s_pending[(s_nOldest + i) % kMaxLines];
+    const int count = s_nPending;
+    s_nOldest = 0;
+    s_nPending = 0;
+    s_bPosted = false;
+    return count;
 }
 } // namespace
 
@@ -96,7 +98,6 @@ const MessageMap* CDialogConfigTab5::GetMessageMap() const
                                 {
                                     MapMessage(WM_ADD_EVENT_LOG, &CDialogConfigTab5::OnAddEventLog),
                                     MapMessage(WM_DESTROY, &CDialogConfigTab5::OnDestroy),
-                                    MapTimer(&CDialogConfigTab5::OnTimer),
                                 }};
     return &map;
 }
@@ -112,7 +113,7 @@ BOOL CDialogConfigTab5::OnInitDialog()
     CDialog::OnInitDialog();
     g_pEventPage = this;
     // Published before the registration: the library may report an alarm straight away.
-    s_hEventPage = m_hWnd;
+    PublishPage(m_hWnd);
     RegisterSystemAlarmCallBackFunction(SystemAlarmCallBack);
     m_listEvent.ModifyStyle(LBS_SORT, 0);
     return TRUE;
@@ -120,43 +121,41 @@ BOOL CDialogConfigTab5::OnInitDialog()
 
 void CDialogConfigTab5::OnDestroy()
 {
-    HWND hThis = m_hWnd;
-    s_hEventPage.compare_exchange_strong(hThis, nullptr);
+    {
+        PendingLock lock;
+        if (s_hEventPage == m_hWnd)
+            s_hEventPage = nullptr;
+    }
     CDialog::OnDestroy();
 }
 
-LRESULT CDialogConfigTab5::OnAddEventLog(WPARAM wParam, LPARAM lParam)
+LRESULT CDialogConfigTab5::OnAddEventLog(WPARAM, LPARAM)
 {
-    const SYSTEMTIME time = UnpackTime(lParam);
-    wchar_t line[96];
-    swprintf(line, std::size(line), L"%04d/%02d/%02d %02d:%02d:%02d:%03d ==> %ls", time.wYear,
-             time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds,
-             reinterpret_cast<LPCWSTR>(wParam));
+    PendingLine lines[kMaxLines];
+    const int count = TakePending(lines);
+    if (count == 0)
+        return 0;
 
-    if (!m_bRedrawHeld)
+    // Each change of a shown list box updates and repaints its scroll bar, which costs
+    // milliseconds under Wine: the batch is drawn once, when it is all in.
+    m_listEvent.SendMessage(WM_SETREDRAW, FALSE);
+    int nIndex = 0;
+    for (int i = 0; i < count; ++i)
     {
-        m_listEvent.SendMessage(WM_SETREDRAW, FALSE);
-        m_bRedrawHeld = true;
-        SetTimer(kRedrawTimer, kRedrawDelay, nullptr);
+        const SYSTEMTIME& time = lines[i].time;
+        wchar_t line[96];
+        swprintf(line, std::size(line), L"%04d/%02d/%02d %02d:%02d:%02d:%03d ==> %ls", time.wYear,
+                 time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds,
+                 lines[i].text);
+        while (m_listEvent.GetCount() >= kMaxLines)
+            m_listEvent.DeleteString(0);
+        // An explicit index never sorts, so the newest line goes to the bottom.
+        nIndex = m_listEvent.InsertString(m_listEvent.GetCount(), line);
     }
-    while (m_listEvent.GetCount() >= kMaxLines)
-        m_listEvent.DeleteString(0);
-    // An explicit index never sorts, so the newest line goes to the bottom.
-    int nIndex = m_listEvent.InsertString(m_listEvent.GetCount(), line);
     m_listEvent.SetCaretIndex(nIndex, TRUE);
+    m_listEvent.SendMessage(WM_SETREDRAW, TRUE);
+    ::InvalidateRect(m_listEvent.m_hWnd, nullptr, TRUE);
     return 0;
-}
-
-void CDialogConfigTab5::OnTimer(UINT_PTR nIDEvent)
-{
-    if (nIDEvent == kRedrawTimer)
-    {
-        KillTimer(kRedrawTimer);
-        m_bRedrawHeld = false;
-        m_listEvent.SendMessage(WM_SETREDRAW, TRUE);
-        ::InvalidateRect(m_listEvent.m_hWnd, nullptr, TRUE);
-    }
-    CDialog::OnTimer(nIDEvent);
 }
 
 void SystemAlarmCallBack(int alarmBits)
@@ -171,10 +170,30 @@ void AddEventLog(LPCWSTR lpszText)
 {
     SYSTEMTIME now = {};
     AfxGetLocalTime(&now);
-    HWND hPage = s_hEventPage.load();
-    if (!hPage)
-        return;
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(hPage, WM_ADD_EVENT_LOG, reinterpret_cast<WPARAM>(lpszText),
-                          PackTime(now), SMTO_NORMAL, kSendTimeout, &result);
+    HWND hPage = nullptr;
+    bool bPost = false;
+    {
+        PendingLock lock;
+        if (!s_hEventPage)
+            return;
+        if (s_nPending == kMaxLines)
+        {
+            s_nOldest = (s_nOldest + 1) % kMaxLines;
+            --s_nPending;
+        }
+        s_pending[(s_nOldest + s_nPending) % kMaxLines] = {lpszText, now};
+        ++s_nPending;
+        hPage = s_hEventPage;
+        bPost = !s_bPosted;
+        s_bPosted = true;
+    }
+    // An alarm on the page's own thread (inside a device call) is logged before the call returns.
+    if (::GetWindowThreadProcessId(hPage, nullptr) == ::GetCurrentThreadId())
+        ::SendMessageW(hPage, WM_ADD_EVENT_LOG, 0, 0);
+    else if (bPost && !::PostMessageW(hPage, WM_ADD_EVENT_LOG, 0, 0))
+    {
+        // The window is gone; a page made later starts with an empty queue anyway.
+        PendingLock lock;
+        s_bPosted = false;
+    }
 }

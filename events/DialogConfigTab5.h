@@ -20,14 +20,9 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
-    // Adds one log line on the user-interface thread: wParam is the line text, lParam the packed
-    // time stamp (see AddEventLog).
-    LRESULT OnAddEventLog(WPARAM wParam, LPARAM lParam);
+    // Adds the lines queued by AddEventLog since the last time, on the user-interface thread.
+    LRESULT OnAddEventLog(WPARAM, LPARAM);
     void OnDestroy();
-    void OnTimer(UINT_PTR nIDEvent);
-
-private:
-    bool m_bRedrawHeld = false;
 };
 
 // The one Event page of the process; set before the callback is registered. Only the
@@ -38,6 +33,6 @@ extern CDialogConfigTab5* g_pEventPage;
 // set alarm bit.
 void SystemAlarmCallBack(int alarmBits);
 
-// Stamps the line with the local time now and hands it to the Event page. The text must have
+// Stamps the line with the local time now and queues it for the Event page. The text must have
 // static storage: it may be read after this function has returned.
 void AddEventLog(LPCWSTR lpszText);

@@ -1,6 +1,7 @@
 // The Event page: alarm bits become time-stamped lines in a log of at most 100 lines, whichever
 // thread reports them, also while the window closes.
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/MessagePump.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,34 +31,6 @@ std::vector<std::wstring> Lines(HWND hList)
     return lines;
 }
 
-// Handles the messages of this thread, among them those sent from other threads, until every
-// handle is signalled; false when the time runs out first.
-bool PumpUntilSignalled(const std::vector<HANDLE>& handles, DWORD timeoutMs)
-{
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    for (;;)
-    {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        std::vector<HANDLE> pending;
-        for (HANDLE h : handles)
-            if (::WaitForSingleObject(h, 0) != WAIT_OBJECT_0)
-                pending.push_back(h);
-        if (pending.empty())
-            return true;
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= deadline)
-            return false;
-        // Wakes for a finished thread, a sent message or any other input.
-        ::MsgWaitForMultipleObjects(static_cast<DWORD>(pending.size()), pending.data(), FALSE,
-                                    static_cast<DWORD>(deadline - now), QS_ALLINPUT);
-    }
-}
-
 // A Win32 thread, so that the test can wait on its handle together with the message queue.
 class AlarmThread
 {
@@ -69,7 +42,7 @@ public:
     ~AlarmThread()
     {
         // A thread still running here would use a freed body; wait for it, handling messages.
-        PumpUntilSignalled({m_hThread}, INFINITE);
+        PumpMessagesUntil({m_hThread}, INFINITE);
         ::CloseHandle(m_hThread);
     }
     AlarmThread(const AlarmThread&) = delete;
@@ -305,7 +278,7 @@ TEST_F(EventPageTest, AlarmsFromOtherThreadsAreAllLoggedOnTheUserInterfaceThread
         std::vector<HANDLE> handles;
         for (const auto& thread : threads)
             handles.push_back(thread->Handle());
-        EXPECT_TRUE(PumpUntilSignalled(handles, 10000));
+        EXPECT_TRUE(PumpMessagesUntil(handles, 10000));
         return ids;
     };
 
@@ -327,28 +300,44 @@ TEST_F(EventPageTest, AlarmsFromOtherThreadsAreAllLoggedOnTheUserInterfaceThread
     EXPECT_EQ(::SendMessageW(List(), LB_GETCARETINDEX, 0, 0), 99);
 }
 
-TEST_F(EventPageTest, AnAlarmThreadIsNotHeldByABusyUserInterfaceThread)
+TEST_F(EventPageTest, ABusyUserInterfaceThreadHoldsNoAlarmThreadAndLosesNoLine)
 {
     Open();
+    UseRecordingClock();
     SystemAlarmCallBackProc callback = device.RegisteredCallback();
-    AlarmThread thread([callback] { callback(0x01); });
-    // Busy: this thread handles no messages while it waits. The alarm thread gives up on its
-    // line after a bounded time instead of waiting for ever.
+    // Busy: this thread handles no messages while the alarms come, past the log's 100 lines.
+    AlarmThread thread(
+        [callback]
+        {
+            for (int i = 0; i < 30; ++i)
+                callback(0x0F);
+        });
     EXPECT_EQ(::WaitForSingleObject(thread.Handle(), 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(Log().empty());
+
+    // Once it handles messages again the log holds the newest 100 lines, in the order they came.
+    EXPECT_TRUE(PumpMessagesUntil({}, 0));
+    std::vector<std::wstring> log = Log();
+    ASSERT_EQ(log.size(), 100u);
+    // The clock stamps 120 lines a millisecond apart from 045; the newest 100 start at 065.
+    EXPECT_EQ(log.front(), L"2024/01/05 09:03:07:065 ==> Over voltage");
+    EXPECT_EQ(log.back(), L"2024/01/05 09:03:07:164 ==> Lower temperature");
+    EXPECT_EQ(::SendMessageW(List(), LB_GETCARETINDEX, 0, 0), 99);
 }
 
 namespace
 {
-// Closes the main window right after the page has handled its Nth alarm line, in the middle of the
-// stream of lines from the alarm threads (as a click on the close box would be).
-struct CloseAfterLines
+// Closes the main window when the page has taken its Nth batch of alarm lines, in the middle of
+// the stream of lines from the alarm threads (as a click on the close box would be), and counts
+// the batches that reach the page afterwards.
+struct CloseAfterBatches
 {
     static LRESULT CALLBACK Hook(int nCode, WPARAM wParam, LPARAM lParam)
     {
-        const auto* pMsg = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-        // The page's private message that adds one line.
-        if (nCode == HC_ACTION && pMsg->hwnd == s_pThis->hPage && pMsg->message == WM_APP + 1 &&
-            ++s_pThis->nLines == s_pThis->nCloseAt)
+        const auto* pMsg = reinterpret_cast<const MSG*>(lParam);
+        // The page's private message that adds the queued lines, as this thread takes it.
+        if (nCode == HC_ACTION && wParam == PM_REMOVE && pMsg->hwnd == s_pThis->hPage &&
+            pMsg->message == WM_APP + 1 && ++s_pThis->nBatches == s_pThis->nCloseAt)
         {
             s_pThis->nCallbacksAtClose = s_pThis->pCallbacks->load();
             ::DestroyWindow(s_pThis->hMain);
@@ -356,13 +345,13 @@ struct CloseAfterLines
         return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
     }
 
-    CloseAfterLines(HWND hMainWnd, HWND hPageWnd, int nAt, const std::atomic<int>* pDone)
+    CloseAfterBatches(HWND hMainWnd, HWND hPageWnd, int nAt, const std::atomic<int>* pDone)
         : hMain(hMainWnd), hPage(hPageWnd), nCloseAt(nAt), pCallbacks(pDone)
     {
         s_pThis = this;
-        hHook = ::SetWindowsHookExW(WH_CALLWNDPROCRET, Hook, nullptr, ::GetCurrentThreadId());
+        hHook = ::SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, ::GetCurrentThreadId());
     }
-    ~CloseAfterLines()
+    ~CloseAfterBatches()
     {
         ::UnhookWindowsHookEx(hHook);
         s_pThis = nullptr;
@@ -372,10 +361,10 @@ struct CloseAfterLines
     HWND hPage;
     int nCloseAt;
     const std::atomic<int>* pCallbacks;
-    int nLines = 0;
-    int nCallbacksAtClose = -1;
+    int nBatches = 0;
+    std::atomic<int> nCallbacksAtClose{-1};
     HHOOK hHook = nullptr;
-    static inline CloseAfterLines* s_pThis = nullptr;
+    static inline CloseAfterBatches* s_pThis = nullptr;
 };
 } // namespace
 
@@ -384,9 +373,10 @@ TEST_F(EventPageTest, ClosingWhileSeveralThreadsReportAlarmsEndsCleanlyAndInBoun
     Open();
     SystemAlarmCallBackProc callback = device.RegisteredCallback();
     constexpr int kThreads = 4;
-    constexpr int kRounds = 1000;
+    constexpr int kCloseAt = 20;
+    constexpr int kAfterClose = 4000;
     std::atomic<int> callbacksDone{0};
-    CloseAfterLines closer(dlg->m_hWnd, dlg->m_dlgTab5.m_hWnd, 60, &callbacksDone);
+    CloseAfterBatches closer(dlg->m_hWnd, dlg->m_dlgTab5.m_hWnd, kCloseAt, &callbacksDone);
 
     const ULONGLONG start = ::GetTickCount64();
     std::vector<std::unique_ptr<AlarmThread>> threads;
@@ -394,24 +384,27 @@ TEST_F(EventPageTest, ClosingWhileSeveralThreadsReportAlarmsEndsCleanlyAndInBoun
     for (int i = 0; i < kThreads; ++i)
     {
         threads.push_back(std::make_unique<AlarmThread>(
-            [callback, &callbacksDone]
+            [&]
             {
-                for (int n = 0; n < kRounds; ++n)
+                // The alarms go on until thousands have come after the close.
+                while (::GetTickCount64() - start < 5000)
                 {
                     callback(0x0F);
-                    ++callbacksDone;
+                    const int done = ++callbacksDone;
+                    const int atClose = closer.nCallbacksAtClose;
+                    if (atClose >= 0 && done >= atClose + kAfterClose)
+                        break;
                 }
             }));
         handles.push_back(threads.back()->Handle());
     }
-    EXPECT_TRUE(PumpUntilSignalled(handles, 5000));
+    EXPECT_TRUE(PumpMessagesUntil(handles, 10000));
     EXPECT_LT(::GetTickCount64() - start, 5000u);
 
     EXPECT_EQ(dlg->m_hWnd, nullptr) << "the window was closed";
     EXPECT_GE(closer.nCallbacksAtClose, 0);
-    EXPECT_LT(closer.nCallbacksAtClose, kThreads * kRounds) << "alarms were still coming";
-    EXPECT_EQ(closer.nLines, 60) << "no line reached the page after it was closed";
-    EXPECT_EQ(callbacksDone, kThreads * kRounds);
+    EXPECT_GE(callbacksDone, closer.nCallbacksAtClose + kAfterClose);
+    EXPECT_EQ(closer.nBatches, kCloseAt) << "no line reached the page after it was closed";
 }
 
 TEST_F(EventPageTest, AlarmsAfterThePageIsGoneGoNowhereAndANewPageGetsThem)
@@ -425,7 +418,7 @@ TEST_F(EventPageTest, AlarmsAfterThePageIsGoneGoNowhereAndANewPageGetsThem)
     callback(0x0F);
     {
         AlarmThread thread([callback] { callback(0x0F); });
-        EXPECT_TRUE(PumpUntilSignalled({thread.Handle()}, 5000));
+        EXPECT_TRUE(PumpMessagesUntil({thread.Handle()}, 5000));
     }
 
     Open();
