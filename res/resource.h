@@ -4,6 +4,9 @@
 #ifndef QUORVEX_UTILITY_RESOURCE_H
 #define QUORVEX_UTILITY_RESOURCE_H
 
+// The ids stay aligned in columns, as resource editors write them.
+// clang-format off
+
 // Templates, icon group, string table, system-menu command
 #define IDM_ABOUTBOX                            0x0010
 #define IDD_ABOUTBOX                            100
@@ -102,5 +105,6 @@
 
 // Template 133, page "Event" (CDialogConfigTab5)
 #define IDC_LIST_EVENT                          1026
+// clang-format on
 
 #endif // QUORVEX_UTILITY_RESOURCE_H
