@@ -1080,6 +1080,10 @@ AlarmFigures(const std::vector<std::map<std::string, std::string>>& rounds)
         figures[key + ".slowest_line"] =
             Format("%f", Percentile(values[key + ".slowest_line"], 100));
         figures[key + ".lines"] = Format("%.0f", Percentile(values[key + ".lines"], 0));
+        double answers = 0;
+        for (double count : values[key + ".answers"])
+            answers += count;
+        figures[key + ".answers"] = Format("%.0f", answers);
     }
     figures["alarm.idle.answer_median"] = Format("%f", Median(values["alarm.idle.answer_median"]));
     figures["alarm.idle.answer_p95"] = Format("%f", Median(values["alarm.idle.answer_p95"]));
@@ -1451,20 +1455,24 @@ int wmain(int argc, wchar_t** argv)
             const double median = Value(alarms, key + ".answer_median");
             const double p95 = Value(alarms, key + ".answer_p95");
             Row(what, "", "", "", "");
-            Row("  lines per second", Format("%.0f", rate),
+            Row("  alarms per second, until the last is listed", Format("%.0f", rate),
                 Format("slowest round %.0f", Value(alarms, key + ".rate_min")),
                 judged ? ">= 20000 lines/s" : "",
                 judged ? Verdict(!std::isnan(rate), rate >= 20000) : "");
             Row("  answer to a sent message, median / p95", Format("%.2f / %.2f ms", median, p95),
-                Format("worst round's p95 %.2f ms", Value(alarms, key + ".answer_p95_max")),
+                Format("worst round's p95 %.2f ms, %.0f answers",
+                       Value(alarms, key + ".answer_p95_max"), Value(alarms, key + ".answers")),
                 judged ? "p95 <= 50 ms" : "", judged ? Verdict(!std::isnan(p95), p95 <= 50) : "");
         };
         alarmRows("\"Event\" hidden (\"System 1\" shown)", "alarm.hidden", true);
-        alarmRows(Format("\"Event\" shown (bursts cut at 10 s: %.0f lines or more)",
-                         Value(alarms, "alarm.shown.lines"))
-                      .c_str(),
-                  "alarm.shown", true);
-        alarmRows("floor: bare window, empty handler", "alarm.floor", false);
+        const double shownLines = Value(alarms, "alarm.shown.lines");
+        alarmRows(
+            shownLines < Value(alarms, "alarm.lines")
+                ? Format("\"Event\" shown (bursts cut at 10 s: %.0f alarms or more)", shownLines)
+                      .c_str()
+                : "\"Event\" shown",
+            "alarm.shown", true);
+        alarmRows("floor: one sent message per alarm to a bare window", "alarm.floor", false);
         Row("at rest: answer, median / p95",
             Format("%.2f / %.2f ms", Value(alarms, "alarm.idle.answer_median"),
                    Value(alarms, "alarm.idle.answer_p95")),
