@@ -7,6 +7,7 @@
 //
 // Prints "key=value" lines for the driver; the figures are medians over the rounds.
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -188,11 +189,12 @@ struct Options
     // With the page shown each burst stops after this long: a list that repainted its scroll bar
     // for every line would take minutes under Wine.
     double shownLimitSeconds = 10;
+    double sustainedSeconds = 2;
 };
 
 struct Results
 {
-    Series shown, hidden, floor;
+    Series shown, hidden, sustained, floor;
     std::vector<double> idleAnswers;
     std::string problem;
 };
@@ -245,15 +247,28 @@ void Measure(CQuorvex_UtilityDlg& dlg, const Options& options, Results& results)
                 SendMessageTimeoutW(sink.Window(), kSinkMessage, 0, 0, SMTO_NORMAL, 1000, &result);
             },
             [] {}, [] { return true; }));
-        for (int shown = 1; shown >= 0; --shown)
+        // The bursts of 20,000, and alarms without pause for a while: the latter gives many
+        // answers to judge the user-interface thread by.
+        const struct
         {
+            bool shown;
+            int count;
+            double limitMs;
+            Series& series;
+        } bursts[] = {
+            {true, options.alarms, options.shownLimitSeconds * 1000, results.shown},
+            {false, options.alarms, 1e12, results.hidden},
+            {true, INT_MAX, options.sustainedSeconds * 1000, results.sustained},
+        };
+        for (const auto& kind : bursts)
+        {
+            const bool shown = kind.shown;
             SelectTab(hTab, shown ? 4 : 0);
             if (bool(IsWindowVisible(dlg.m_dlgTab5.m_hWnd)) != bool(shown))
                 results.problem = "the Event page could not be shown and hidden";
-            const double limitMs = shown ? options.shownLimitSeconds * 1000 : 1e12;
             // The burst ends with another alarm, so that its line tells when all are in.
             Burst burst = RunBurst(
-                hMain, options.alarms, limitMs, [] { SystemAlarmCallBack(0x01); },
+                hMain, kind.count, kind.limitMs, [] { SystemAlarmCallBack(0x01); },
                 [] { SystemAlarmCallBack(0x08); },
                 [&]
                 {
@@ -262,7 +277,7 @@ void Measure(CQuorvex_UtilityDlg& dlg, const Options& options, Results& results)
                                         &result);
                     return LastLine(hList).ends_with(L" ==> Lower temperature");
                 });
-            (shown ? results.shown : results.hidden).Add(burst);
+            kind.series.Add(burst);
             const LRESULT count = SendMessageW(hList, LB_GETCOUNT, 0, 0);
             if (count != 100 || !LastLine(hList).ends_with(L" ==> Lower temperature"))
                 results.problem = "after a burst the log holds " + std::to_string(count) +
@@ -327,6 +342,7 @@ int wmain(int argc, wchar_t** argv)
     std::printf("alarm.lines=%d\n", options.alarms);
     results.shown.Print("shown");
     results.hidden.Print("hidden");
+    results.sustained.Print("sustained");
     results.floor.Print("floor");
     std::printf("alarm.idle.answer_median=%.3f\n", Median(results.idleAnswers));
     std::printf("alarm.idle.answer_p95=%.3f\n", Percentile(results.idleAnswers, 95));

@@ -1068,7 +1068,7 @@ AlarmFigures(const std::vector<std::map<std::string, std::string>>& rounds)
             }
             values[key].push_back(std::atof(value.c_str()));
         }
-    for (const char* series : {"alarm.hidden", "alarm.shown", "alarm.floor"})
+    for (const char* series : {"alarm.hidden", "alarm.shown", "alarm.sustained", "alarm.floor"})
     {
         const std::string key = series;
         figures[key + ".rate"] = Format("%f", Median(values[key + ".rate"]));
@@ -1472,6 +1472,7 @@ int wmain(int argc, wchar_t** argv)
                       .c_str()
                 : "\"Event\" shown",
             "alarm.shown", true);
+        alarmRows("\"Event\" shown, alarms without pause for 2 s", "alarm.sustained", true);
         alarmRows("floor: one sent message per alarm to a bare window", "alarm.floor", false);
         Row("at rest: answer, median / p95",
             Format("%.2f / %.2f ms", Value(alarms, "alarm.idle.answer_median"),
@@ -1547,7 +1548,8 @@ int wmain(int argc, wchar_t** argv)
         }
         if (!otherAlarms.empty())
         {
-            for (const char* series : {"alarm.hidden", "alarm.shown", "alarm.floor"})
+            for (const char* series :
+                 {"alarm.hidden", "alarm.shown", "alarm.sustained", "alarm.floor"})
             {
                 const std::string key = series;
                 compareRow(key + " lines per second", Value(alarms, key + ".rate"),
