@@ -18,19 +18,6 @@ namespace
 {
 const std::wstring kStamp = L"2024/01/05 09:03:07:045 ==> ";
 
-std::vector<std::wstring> Lines(HWND hList)
-{
-    std::vector<std::wstring> lines;
-    int count = static_cast<int>(::SendMessageW(hList, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i)
-    {
-        std::wstring line(::SendMessageW(hList, LB_GETTEXTLEN, i, 0), L'\0');
-        ::SendMessageW(hList, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()));
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // A Win32 thread, so that the test can wait on its handle together with the message queue.
 class AlarmThread
 {
@@ -93,7 +80,7 @@ protected:
     void UseRecordingClock() { AfxSetLocalClock(&recordingClock); }
 
     HWND List() const { return dlg->m_dlgTab5.m_listEvent.m_hWnd; }
-    std::vector<std::wstring> Log() const { return Lines(List()); }
+    std::vector<std::wstring> Log() const { return ListItems(List()); }
     void Alarm(int bits) { device.RegisteredCallback()(bits); }
 
     RecordingClock recordingClock;

@@ -58,19 +58,6 @@ bool ParseLine(const std::wstring& line, Stamp* pStamp)
     return true;
 }
 
-std::vector<std::wstring> Lines(HWND hList)
-{
-    std::vector<std::wstring> lines;
-    const int count = static_cast<int>(::SendMessageW(hList, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i)
-    {
-        std::wstring line(::SendMessageW(hList, LB_GETTEXTLEN, i, 0), L'\0');
-        ::SendMessageW(hList, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()));
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 double Milliseconds(LONGLONG ticks)
 {
     LARGE_INTEGER frequency;
@@ -260,7 +247,7 @@ TEST_F(RobustnessAlarmStormTest, HundredThousandAlarmsKeepTheNewestHundredAndThe
     EXPECT_GE(answers.size(), 1u);
     EXPECT_LE(Percentile(answers, 0.5), 50.0);
 
-    const std::vector<std::wstring> lines = Lines(hList);
+    const std::vector<std::wstring> lines = ListItems(hList);
     ASSERT_EQ(lines.size(), 100u);
     EXPECT_EQ(::SendMessageW(hList, LB_GETCARETINDEX, 0, 0), 99);
     // Each thread's lines are in its own order, and once a thread has a line in the log all its

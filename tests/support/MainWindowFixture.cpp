@@ -12,18 +12,31 @@ std::wstring ControlText(const CWnd& parent, int nID)
     return WindowText(::GetDlgItem(parent.m_hWnd, nID));
 }
 
-std::vector<std::wstring> ComboItems(const CWnd& page, int nID)
+namespace
 {
-    HWND hCombo = ::GetDlgItem(page.m_hWnd, nID);
+// The items of a list box or a combo box, given its count, length and text messages.
+std::vector<std::wstring> ItemTexts(HWND hWnd, UINT getCount, UINT getTextLength, UINT getText)
+{
     std::vector<std::wstring> items;
-    const int count = static_cast<int>(::SendMessageW(hCombo, CB_GETCOUNT, 0, 0));
+    const int count = static_cast<int>(::SendMessageW(hWnd, getCount, 0, 0));
     for (int i = 0; i < count; ++i)
     {
-        std::wstring text(::SendMessageW(hCombo, CB_GETLBTEXTLEN, i, 0), L'\0');
-        ::SendMessageW(hCombo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        std::wstring text(::SendMessageW(hWnd, getTextLength, i, 0), L'\0');
+        ::SendMessageW(hWnd, getText, i, reinterpret_cast<LPARAM>(text.data()));
         items.push_back(text);
     }
     return items;
+}
+} // namespace
+
+std::vector<std::wstring> ComboItems(const CWnd& page, int nID)
+{
+    return ItemTexts(::GetDlgItem(page.m_hWnd, nID), CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+}
+
+std::vector<std::wstring> ListItems(HWND hList)
+{
+    return ItemTexts(hList, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
 }
 
 int Selection(const CWnd& page, int nID)

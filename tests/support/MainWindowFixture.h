@@ -19,6 +19,8 @@ std::wstring WindowText(HWND hWnd);
 std::wstring ControlText(const CWnd& parent, int nID);
 // A choice list's items in index order, and its selection.
 std::vector<std::wstring> ComboItems(const CWnd& page, int nID);
+// A list box's lines in index order.
+std::vector<std::wstring> ListItems(HWND hList);
 int Selection(const CWnd& page, int nID);
 
 class MainWindowTest : public ::testing::Test
