@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/Statistics.h"
+#include "tests/support/Statistics.h"
 
 namespace
 {

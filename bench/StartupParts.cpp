@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/Statistics.h"
+#include "tests/support/Statistics.h"
 #include "res/resource.h"
 
 namespace

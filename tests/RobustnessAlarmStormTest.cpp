@@ -2,7 +2,6 @@
 // order each thread reported them, the window keeps answering, and closing it mid-storm is clean.
 #include "tests/support/MainWindowFixture.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/Statistics.h"
 
 namespace
 {
@@ -58,28 +58,6 @@ bool ParseLine(const std::wstring& line, Stamp* pStamp)
     return true;
 }
 
-double Milliseconds(LONGLONG ticks)
-{
-    LARGE_INTEGER frequency;
-    ::QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
-}
-
-LONGLONG Now()
-{
-    LARGE_INTEGER now;
-    ::QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()))];
-}
-
 // Four alarm threads, released together, each reporting kAlarmsPerThread single alarms.
 class AlarmStorm
 {
@@ -115,7 +93,7 @@ public:
 
     void Start()
     {
-        startTicks = Now();
+        startMs = NowMs();
         ::SetEvent(m_hStart);
     }
     std::vector<HANDLE> Handles() const
@@ -127,7 +105,7 @@ public:
     }
 
     std::atomic<int> callbacksDone{0};
-    LONGLONG startTicks = 0;
+    double startMs = 0;
 
 private:
     HANDLE m_hStart;
@@ -158,11 +136,11 @@ public:
     // in ms, or the time given when it was not retrieved by then.
     double PostAndWait(HWND hWnd, DWORD timeoutMs)
     {
-        const LONGLONG before = Now();
+        const double before = NowMs();
         ::PostMessageW(hWnd, kMarker, 0, 0);
         if (::WaitForSingleObject(m_hSeen, timeoutMs) != WAIT_OBJECT_0)
             return timeoutMs;
-        return Milliseconds(m_seenTicks - before);
+        return m_seenMs - before;
     }
 
 private:
@@ -171,7 +149,7 @@ private:
         auto* pMsg = reinterpret_cast<MSG*>(lParam);
         if (nCode == HC_ACTION && wParam == PM_REMOVE && pMsg->message == kMarker && s_pThis)
         {
-            s_pThis->m_seenTicks = Now();
+            s_pThis->m_seenMs = NowMs();
             ::SetEvent(s_pThis->m_hSeen);
             pMsg->message = WM_NULL;
         }
@@ -180,7 +158,7 @@ private:
 
     HANDLE m_hSeen;
     HHOOK m_hHook = nullptr;
-    std::atomic<LONGLONG> m_seenTicks{0};
+    std::atomic<double> m_seenMs{0};
     static inline PostedMessageWatch* s_pThis = nullptr;
 };
 
@@ -216,17 +194,17 @@ TEST_F(RobustnessAlarmStormTest, HundredThousandAlarmsKeepTheNewestHundredAndThe
             {
                 while (!stormOver)
                 {
-                    const LONGLONG before = Now();
+                    const double before = NowMs();
                     DWORD_PTR result = 0;
                     ::SendMessageTimeoutW(hMain, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
-                    answers.push_back(Milliseconds(Now() - before));
+                    answers.push_back(NowMs() - before);
                     postedAnswers.push_back(watch.PostAndWait(hMain, 30000));
                     ::WaitForSingleObject(hStop, 5);
                 }
             });
         storm.Start();
         finished = PumpMessagesUntil(storm.Handles(), 50000);
-        stormMs = Milliseconds(Now() - storm.startTicks);
+        stormMs = NowMs() - storm.startMs;
         stormOver = true;
         ::SetEvent(hStop);
     }
@@ -237,15 +215,14 @@ TEST_F(RobustnessAlarmStormTest, HundredThousandAlarmsKeepTheNewestHundredAndThe
                 kAlarms * 1000.0 / stormMs);
     std::printf("[ storm    ] %zu sent messages answered: median %.2f ms, 95th percentile %.2f ms, "
                 "max %.2f ms\n",
-                answers.size(), Percentile(answers, 0.5), Percentile(answers, 0.95),
-                Percentile(answers, 1.0));
+                answers.size(), Median(answers), Percentile(answers, 95), Percentile(answers, 100));
     std::printf("[ storm    ] %zu posted messages retrieved: median %.2f ms, 95th percentile "
                 "%.2f ms, max %.2f ms\n",
-                postedAnswers.size(), Percentile(postedAnswers, 0.5),
-                Percentile(postedAnswers, 0.95), Percentile(postedAnswers, 1.0));
+                postedAnswers.size(), Median(postedAnswers), Percentile(postedAnswers, 95),
+                Percentile(postedAnswers, 100));
     // The storm lasts tens of milliseconds: a few answers come in that time.
     EXPECT_GE(answers.size(), 1u);
-    EXPECT_LE(Percentile(answers, 0.5), 50.0);
+    EXPECT_LE(Median(answers), 50.0);
 
     const std::vector<std::wstring> lines = ListItems(hList);
     ASSERT_EQ(lines.size(), 100u);
@@ -271,7 +248,7 @@ TEST_F(RobustnessAlarmStormTest, ClosingInTheMiddleOfTheStormEndsCleanlyAndTheTh
     constexpr int kCloseAfter = 20000;
     std::unique_ptr<AlarmStorm> storm;
     HWND hMain = nullptr;
-    LONGLONG closeTicks = 0;
+    double closeMs = 0;
     int callbacksAtDisconnect = -1;
     device.onCall = [&](const std::string& name)
     {
@@ -293,24 +270,23 @@ TEST_F(RobustnessAlarmStormTest, ClosingInTheMiddleOfTheStormEndsCleanlyAndTheTh
     {
         if (done != kCloseAfter)
             return;
-        closeTicks = Now();
+        closeMs = NowMs();
         ::PostMessageW(hMain, WM_SYSCOMMAND, SC_CLOSE, 0);
     };
     storm = std::make_unique<AlarmStorm>(callback, closeMidStorm);
 
     EXPECT_FALSE(theApp.InitInstance());
-    const LONGLONG closedTicks = Now();
+    const double closedMs = NowMs();
     const bool finished = PumpMessagesUntil(storm->Handles(), 5000);
-    const double afterCloseMs = Milliseconds(Now() - closedTicks);
+    const double afterCloseMs = NowMs() - closedMs;
     std::printf("[ storm    ] closed %.1f ms after the click, %d of %d alarms reported by then; "
                 "alarm threads done %.1f ms after the close\n",
-                Milliseconds(closedTicks - closeTicks), callbacksAtDisconnect, kAlarms,
-                afterCloseMs);
+                closedMs - closeMs, callbacksAtDisconnect, kAlarms, afterCloseMs);
     EXPECT_TRUE(finished) << storm->callbacksDone << " of " << kAlarms << " alarms";
     EXPECT_EQ(device.CountOf("Disconnect"), 1);
     EXPECT_GE(callbacksAtDisconnect, kCloseAfter);
     // Alarm threads never wait for the window, so the storm may be over by then; the close must
     // not have waited for the lines it brought.
-    EXPECT_LT(Milliseconds(closedTicks - closeTicks), 2000.0) << "the close waited for the storm";
+    EXPECT_LT(closedMs - closeMs, 2000.0) << "the close waited for the storm";
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
 }

@@ -1,4 +1,5 @@
-// Small helpers shared by the benchmark programs: a high-resolution clock and order statistics.
+// Small helpers shared by the benchmark programs and the timing tests: a high-resolution clock and
+// order statistics.
 #pragma once
 
 #include <windows.h>
