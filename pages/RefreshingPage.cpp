@@ -10,12 +10,10 @@ namespace
 // reads what the field already shows.
 void SetFieldText(CEdit& field, LPCWSTR text)
 {
-    wchar_t current[128];
-    const int length = ::GetWindowTextW(field.m_hWnd, current, 128);
-    if (length >= 0 && static_cast<size_t>(length) == std::wcslen(text) &&
-        std::wcscmp(current, text) == 0)
-        return;
-    field.SetWindowText(text);
+    wchar_t current[128] = {};
+    ::GetWindowTextW(field.m_hWnd, current, 128);
+    if (std::wcscmp(current, text) != 0)
+        field.SetWindowText(text);
 }
 } // namespace
 
