@@ -70,12 +70,12 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     m_tabPages.GetClientRect(&client);
     const RECT pageRect = {1, 41, client.right - 1, client.bottom - 1};
 
-    CDialog* pages[] = {&m_dlgTab1, &m_dlgTab2, &m_dlgTab3, &m_dlgTab4, &m_dlgTab5};
+    const std::array<CDialog*, 5> pages = Pages();
     const UINT templates[] = {IDD_DIALOG_CONFIG_TAB1, IDD_DIALOG_CONFIG_TAB2,
                               IDD_DIALOG_CONFIG_TAB3, IDD_DIALOG_CONFIG_TAB4,
                               IDD_DIALOG_CONFIG_TAB5};
     // Each page initialises while it is created, before the connection opens.
-    for (int i = 0; i < 5; ++i)
+    for (size_t i = 0; i < pages.size(); ++i)
         pages[i]->Create(templates[i], &m_tabPages);
     for (CDialog* pPage : pages)
         pPage->MoveWindow(pageRect, TRUE);
@@ -127,7 +127,7 @@ void CQuorvex_UtilityDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* pResult)
 {
     m_editStatus.SetWindowText(L"");
 
-    CDialog* pages[] = {&m_dlgTab1, &m_dlgTab2, &m_dlgTab3, &m_dlgTab4, &m_dlgTab5};
+    const std::array<CDialog*, 5> pages = Pages();
     for (CDialog* pPage : pages)
         pPage->ShowWindow(SW_HIDE);
 
@@ -143,6 +143,11 @@ void CQuorvex_UtilityDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* pResult)
     if (CRefreshingPage* pPage = RefreshingPage(nSelected))
         pPage->StartRefresh();
     *pResult = 0;
+}
+
+std::array<CDialog*, 5> CQuorvex_UtilityDlg::Pages()
+{
+    return {&m_dlgTab1, &m_dlgTab2, &m_dlgTab3, &m_dlgTab4, &m_dlgTab5};
 }
 
 CRefreshingPage* CQuorvex_UtilityDlg::RefreshingPage(int nTab)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "events/DialogConfigTab5.h"
 #include "pages/DialogConfigTab1.h"
 #include "pages/DialogConfigTab2.h"
@@ -38,6 +40,8 @@ protected:
     void OnBnClickedSave();
 
 private:
+    // The five pages in tab order.
+    std::array<CDialog*, 5> Pages();
     // The settings page of a tab, or nullptr for "Event" and for no tab.
     CRefreshingPage* RefreshingPage(int nTab);
 };
