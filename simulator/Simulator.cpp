@@ -214,11 +214,16 @@ void updateAlarmThread(Device& d)
     }
 }
 
+void appendValue(std::string& text, int value)
+{
+    text += (text.empty() ? "" : ", ") + std::to_string(value);
+}
+
 std::string list(std::initializer_list<int> values)
 {
     std::string text;
     for (int value : values)
-        text += (text.empty() ? "" : ", ") + std::to_string(value);
+        appendValue(text, value);
     return text;
 }
 
@@ -257,15 +262,27 @@ int perform(const char* name, Needs needs, const std::string& arguments, Body bo
     return result;
 }
 
-int getSetting(const char* name, int* value, int Settings::*member)
+// Where a read puts one setting.
+struct Reading
+{
+    int* out;
+    int Settings::*member;
+};
+
+// Nothing is written unless every output is there.
+int getSettings(const char* name, std::initializer_list<Reading> readings)
 {
     return perform(name, Needs::connection, "",
                    [&](Device& d, std::string& outputs)
                    {
-                       if (!value)
-                           return 0;
-                       *value = d.settings.*member;
-                       outputs = list({*value});
+                       for (const Reading& r : readings)
+                           if (!r.out)
+                               return 0;
+                       for (const Reading& r : readings)
+                       {
+                           *r.out = d.settings.*r.member;
+                           appendValue(outputs, *r.out);
+                       }
                        return 1;
                    });
 }
@@ -274,7 +291,7 @@ int setSettings(const char* name, std::initializer_list<Assignment> values)
 {
     std::string arguments;
     for (const Assignment& a : values)
-        arguments += (arguments.empty() ? "" : ", ") + std::to_string(a.value);
+        appendValue(arguments, a.value);
     return perform(name, Needs::connection, arguments,
                    [&](Device& d, std::string&) { return assign(d.settings, values) ? 1 : 0; });
 }
@@ -445,7 +462,7 @@ extern "C"
 
     int GetStartupShutdownOption(int* option)
     {
-        return getSetting("GetStartupShutdownOption", option, &Settings::startupShutdown);
+        return getSettings("GetStartupShutdownOption", {{option, &Settings::startupShutdown}});
     }
 
     int SetStartupShutdownOption(int option)
@@ -455,18 +472,10 @@ extern "C"
 
     int GetDelayTimeOption(int* offTime, int* onTime, int* offEnable, int* onEnable)
     {
-        return perform("GetDelayTimeOption", Needs::connection, "",
-                       [&](Device& d, std::string& outputs)
-                       {
-                           if (!offTime || !onTime || !offEnable || !onEnable)
-                               return 0;
-                           *offTime = d.settings.delayOffTime;
-                           *onTime = d.settings.delayOnTime;
-                           *offEnable = d.settings.powerOffDelay;
-                           *onEnable = d.settings.powerOnDelay;
-                           outputs = list({*offTime, *onTime, *offEnable, *onEnable});
-                           return 1;
-                       });
+        return getSettings("GetDelayTimeOption", {{offTime, &Settings::delayOffTime},
+                                                  {onTime, &Settings::delayOnTime},
+                                                  {offEnable, &Settings::powerOffDelay},
+                                                  {onEnable, &Settings::powerOnDelay}});
     }
 
     // Note the order: it differs from GetDelayTimeOption's.
@@ -480,7 +489,7 @@ extern "C"
 
     int GetRTCStatus(int* enable)
     {
-        return getSetting("GetRTCStatus", enable, &Settings::rtcWakeUp);
+        return getSettings("GetRTCStatus", {{enable, &Settings::rtcWakeUp}});
     }
 
     int SetRTCControl(int enable)
@@ -504,17 +513,9 @@ extern "C"
 
     int GetAlarmTimer(int* hour, int* minute, int* second)
     {
-        return perform("GetAlarmTimer", Needs::connection, "",
-                       [&](Device& d, std::string& outputs)
-                       {
-                           if (!hour || !minute || !second)
-                               return 0;
-                           *hour = d.settings.alarmHour;
-                           *minute = d.settings.alarmMinute;
-                           *second = d.settings.alarmSecond;
-                           outputs = list({*hour, *minute, *second});
-                           return 1;
-                       });
+        return getSettings("GetAlarmTimer", {{hour, &Settings::alarmHour},
+                                             {minute, &Settings::alarmMinute},
+                                             {second, &Settings::alarmSecond}});
     }
 
     int SetAlarmTimer(int hour, int minute, int second)
@@ -526,18 +527,10 @@ extern "C"
 
     int GetGPOStatus(int* g1, int* g2, int* g3, int* g4)
     {
-        return perform("GetGPOStatus", Needs::connection, "",
-                       [&](Device& d, std::string& outputs)
-                       {
-                           if (!g1 || !g2 || !g3 || !g4)
-                               return 0;
-                           *g1 = d.settings.gpo1;
-                           *g2 = d.settings.gpo2;
-                           *g3 = d.settings.gpo3;
-                           *g4 = d.settings.gpo4;
-                           outputs = list({*g1, *g2, *g3, *g4});
-                           return 1;
-                       });
+        return getSettings("GetGPOStatus", {{g1, &Settings::gpo1},
+                                            {g2, &Settings::gpo2},
+                                            {g3, &Settings::gpo3},
+                                            {g4, &Settings::gpo4}});
     }
 
     int SetGPOControl(int g1, int g2, int g3, int g4)
@@ -567,7 +560,7 @@ extern "C"
 
     int GetWakeOnLanStatus(int* e)
     {
-        return getSetting("GetWakeOnLanStatus", e, &Settings::wakeOnLan);
+        return getSettings("GetWakeOnLanStatus", {{e, &Settings::wakeOnLan}});
     }
 
     int SetWakeOnLanControl(int e)
@@ -577,7 +570,7 @@ extern "C"
 
     int GetProgramLEDStatus(int* on)
     {
-        return getSetting("GetProgramLEDStatus", on, &Settings::programLed);
+        return getSettings("GetProgramLEDStatus", {{on, &Settings::programLed}});
     }
 
     int SetProgramLEDControl(int on)
@@ -587,7 +580,7 @@ extern "C"
 
     int GetExternal12VStatus(int* e)
     {
-        return getSetting("GetExternal12VStatus", e, &Settings::external12V);
+        return getSettings("GetExternal12VStatus", {{e, &Settings::external12V}});
     }
 
     int SetExternal12VControl(int e)
@@ -597,16 +590,8 @@ extern "C"
 
     int GetWWANStatus(int* wwan, int* wakeup)
     {
-        return perform("GetWWANStatus", Needs::connection, "",
-                       [&](Device& d, std::string& outputs)
-                       {
-                           if (!wwan || !wakeup)
-                               return 0;
-                           *wwan = d.settings.wwan;
-                           *wakeup = d.settings.wwanWakeup;
-                           outputs = list({*wwan, *wakeup});
-                           return 1;
-                       });
+        return getSettings("GetWWANStatus",
+                           {{wwan, &Settings::wwan}, {wakeup, &Settings::wwanWakeup}});
     }
 
     int SetWWANControl(int wwan, int wakeup)
@@ -617,18 +602,10 @@ extern "C"
 
     int GetWiFiStatus(int* cn4, int* cn7, int* third, int* fourth)
     {
-        return perform("GetWiFiStatus", Needs::connection, "",
-                       [&](Device& d, std::string& outputs)
-                       {
-                           if (!cn4 || !cn7 || !third || !fourth)
-                               return 0;
-                           *cn4 = d.settings.wifiCn4;
-                           *cn7 = d.settings.wifiCn7;
-                           *third = d.settings.wifiThird;
-                           *fourth = d.settings.wifiFourth;
-                           outputs = list({*cn4, *cn7, *third, *fourth});
-                           return 1;
-                       });
+        return getSettings("GetWiFiStatus", {{cn4, &Settings::wifiCn4},
+                                             {cn7, &Settings::wifiCn7},
+                                             {third, &Settings::wifiThird},
+                                             {fourth, &Settings::wifiFourth}});
     }
 
     int SetWiFiControl(int cn4, int cn7, int third, int fourth)
@@ -641,7 +618,7 @@ extern "C"
 
     int GetSIMCardStatus(int* sim)
     {
-        return getSetting("GetSIMCardStatus", sim, &Settings::simCard);
+        return getSettings("GetSIMCardStatus", {{sim, &Settings::simCard}});
     }
 
     int SetSIMCardSelect(int sim)
@@ -651,7 +628,7 @@ extern "C"
 
     int GetBTStatus(int* e)
     {
-        return getSetting("GetBTStatus", e, &Settings::bluetooth);
+        return getSettings("GetBTStatus", {{e, &Settings::bluetooth}});
     }
 
     int SetBTControl(int e)
@@ -661,7 +638,7 @@ extern "C"
 
     int GetGPSStatus(int* e)
     {
-        return getSetting("GetGPSStatus", e, &Settings::gps);
+        return getSettings("GetGPSStatus", {{e, &Settings::gps}});
     }
 
     int SetGPSControl(int e)
