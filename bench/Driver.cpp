@@ -1495,48 +1495,55 @@ int wmain(int argc, wchar_t** argv)
                 "  %-46s %-20s %-20s %s\n", what.c_str(), Format("%.3f %s", ours, unit).c_str(),
                 Format("%.3f %s", other, unit).c_str(), Format("%.3f", other / ours).c_str());
         };
-        const auto both = [&](auto field, double& ours, double& other)
-        {
-            ours = Median(Collect(runs, field));
-            other = Median(Collect(otherRuns, field));
+        const auto compareRuns = [&](const std::string& what, auto field, const char* unit) {
+            compareRow(what, Median(Collect(runs, field)), Median(Collect(otherRuns, field)), unit);
         };
-        double ours, other;
         if (comparing)
         {
             compareRow("start to window visible", Median(ourStarts), Median(otherStarts), "ms");
             compareRow("  ratio to the floor", Median(startRatios), Median(otherRatios), "x");
-            both([](const FullRun& r) { return r.visibleMs; }, ours, other);
-            compareRow("start to window visible (full runs)", ours, other, "ms");
-            both([](const FullRun& r) { return r.firstReadSeenMs; }, ours, other);
-            compareRow("start to first staged read", ours, other, "ms");
-            both([](const FullRun& r) { return r.fullSeenMs; }, ours, other);
-            compareRow("start to \"System 1\" full", ours, other, "ms");
-            both([](const FullRun& r) { return r.firstSwitchMs; }, ours, other);
-            compareRow("slowest first choice of a tab", ours, other, "ms");
-            both([](const FullRun& r) { return r.stagedSpanMs; }, ours, other);
-            compareRow("first to fifth staged read", ours, other, "ms");
-            both([](const FullRun& r) { return r.idleSystem1.unixPercent; }, ours, other);
-            compareRow("idle CPU, \"System 1\" (ns counters)", ours, other, "%");
-            both([](const FullRun& r) { return r.idleSystem1.mainPercent; }, ours, other);
-            compareRow("  UI thread", ours, other, "%");
-            both([](const FullRun& r) { return r.idleSystem1.serverPercent; }, ours, other);
-            compareRow("  Wine server meanwhile", ours, other, "%");
-            both([](const FullRun& r) { return r.idleIO.unixPercent; }, ours, other);
-            compareRow("idle CPU, \"I/O\" (ns counters)", ours, other, "%");
-            both([](const FullRun& r) { return r.idleIO.mainPercent; }, ours, other);
-            compareRow("  UI thread", ours, other, "%");
-            both([](const FullRun& r) { return r.idleIO.serverPercent; }, ours, other);
-            compareRow("  Wine server meanwhile", ours, other, "%");
-            both([](const FullRun& r) { return r.idleEvent.unixPercent; }, ours, other);
-            compareRow("idle CPU, \"Event\" (ns counters)", ours, other, "%");
-            both([](const FullRun& r) { return r.idleEvent.mainPercent; }, ours, other);
-            compareRow("  UI thread", ours, other, "%");
-            both([](const FullRun& r) { return r.footprint.peakWorkingSet / 1048576.0; }, ours,
-                 other);
-            compareRow("peak working set, as Wine shows it", ours, other, "MB");
-            both([](const FullRun& r) { return r.footprint.resident.windowsVisible / 1048576.0; },
-                 ours, other);
-            compareRow("working set as Windows would count it", ours, other, "MB");
+            compareRuns(
+                "start to window visible (full runs)", [](const FullRun& r) { return r.visibleMs; },
+                "ms");
+            compareRuns(
+                "start to first staged read", [](const FullRun& r) { return r.firstReadSeenMs; },
+                "ms");
+            compareRuns(
+                "start to \"System 1\" full", [](const FullRun& r) { return r.fullSeenMs; }, "ms");
+            compareRuns(
+                "slowest first choice of a tab", [](const FullRun& r) { return r.firstSwitchMs; },
+                "ms");
+            compareRuns(
+                "first to fifth staged read", [](const FullRun& r) { return r.stagedSpanMs; },
+                "ms");
+            compareRuns(
+                "idle CPU, \"System 1\" (ns counters)",
+                [](const FullRun& r) { return r.idleSystem1.unixPercent; }, "%");
+            compareRuns(
+                "  UI thread", [](const FullRun& r) { return r.idleSystem1.mainPercent; }, "%");
+            compareRuns(
+                "  Wine server meanwhile",
+                [](const FullRun& r) { return r.idleSystem1.serverPercent; }, "%");
+            compareRuns(
+                "idle CPU, \"I/O\" (ns counters)",
+                [](const FullRun& r) { return r.idleIO.unixPercent; }, "%");
+            compareRuns(
+                "  UI thread", [](const FullRun& r) { return r.idleIO.mainPercent; }, "%");
+            compareRuns(
+                "  Wine server meanwhile", [](const FullRun& r) { return r.idleIO.serverPercent; },
+                "%");
+            compareRuns(
+                "idle CPU, \"Event\" (ns counters)",
+                [](const FullRun& r) { return r.idleEvent.unixPercent; }, "%");
+            compareRuns(
+                "  UI thread", [](const FullRun& r) { return r.idleEvent.mainPercent; }, "%");
+            compareRuns(
+                "peak working set, as Wine shows it",
+                [](const FullRun& r) { return r.footprint.peakWorkingSet / 1048576.0; }, "MB");
+            compareRuns(
+                "working set as Windows would count it",
+                [](const FullRun& r) { return r.footprint.resident.windowsVisible / 1048576.0; },
+                "MB");
             const auto spacing = [&](const char* page, bool live, const char* what)
             {
                 compareRow(what, SpacingFigures(runs, page, live).median,
