@@ -30,7 +30,6 @@ struct Burst
 {
     int lines = 0;
     double linesPerSecond = 0;
-    double slowestLineMs = 0;
     std::vector<double> answersMs; // answer times of the messages sent during the burst
 };
 
@@ -39,7 +38,6 @@ struct Series
     std::vector<double> rates;
     std::vector<double> answerMedians;
     std::vector<double> answerP95s;
-    double slowestLineMs = 0;
     size_t answers = 0;
     int fewestLines = 0;
 
@@ -49,7 +47,6 @@ struct Series
         rates.push_back(burst.linesPerSecond);
         answerMedians.push_back(Median(burst.answersMs));
         answerP95s.push_back(Percentile(burst.answersMs, 95));
-        slowestLineMs = std::max(slowestLineMs, burst.slowestLineMs);
         answers += burst.answersMs.size();
     }
 
@@ -60,7 +57,6 @@ struct Series
         std::printf("alarm.%s.answer_median=%.3f\n", name, Median(answerMedians));
         std::printf("alarm.%s.answer_p95=%.3f\n", name, Median(answerP95s));
         std::printf("alarm.%s.answer_p95_max=%.3f\n", name, Percentile(answerP95s, 100));
-        std::printf("alarm.%s.slowest_line=%.3f\n", name, slowestLineMs);
         std::printf("alarm.%s.answers=%zu\n", name, answers);
         std::printf("alarm.%s.lines=%d\n", name, fewestLines);
     }
@@ -100,9 +96,7 @@ Burst RunBurst(HWND probed, int count, double limitMs, Report report, Finish fin
     {
         report();
         ++burst.lines;
-        const double now = NowMs();
-        burst.slowestLineMs = std::max(burst.slowestLineMs, now - end);
-        end = now;
+        end = NowMs();
     }
     finish();
     ++burst.lines;

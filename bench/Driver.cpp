@@ -160,33 +160,19 @@ double UnixCpuMs(int unixPid)
     HANDLE search = FindFirstFileW((tasks + L"*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return -1;
-    double totalNs = 0;
+    double totalMs = 0;
     bool any = false;
     do
     {
-        if (_wtoi(entry.cFileName) <= 0)
+        const int thread = _wtoi(entry.cFileName);
+        const double ms = thread > 0 ? UnixThreadCpuMs(unixPid, thread) : -1;
+        if (ms < 0)
             continue;
-        std::string stat;
-        if (!ReadWholeFile(tasks + entry.cFileName + L"\\schedstat", stat))
-            continue;
-        totalNs += std::atof(stat.c_str());
+        totalMs += ms;
         any = true;
     } while (FindNextFileW(search, &entry));
     FindClose(search);
-    return any ? totalNs / 1e6 : -1;
-}
-
-// One "Key:  value kB" line of /proc/<pid>/status, in bytes; -1 when missing.
-double ProcStatusBytes(int unixPid, const char* key)
-{
-    std::string status;
-    if (unixPid <= 0 || !ReadWholeFile(ProcPath(unixPid, L"status"), status))
-        return -1;
-    const std::string wanted = std::string("\n") + key + ":";
-    const size_t at = status.find(wanted);
-    if (at == std::string::npos)
-        return -1;
-    return std::atof(status.c_str() + at + wanted.size()) * 1024.0;
+    return any ? totalMs : -1;
 }
 
 // Resident memory of a Linux process by kind of mapping: the program's and Windows' own modules
@@ -549,15 +535,14 @@ IdleCost MeasureIdle(Process& process, int serverPid, double seconds)
     Sleep(DWORD(seconds * 1000));
     const CpuSample after = SampleCpu(process, serverPid);
     const double wall = after.wallMs - before.wallMs;
+    // A counter that could not be read (-1) gives no figure.
+    const auto percent = [wall](double beforeMs, double afterMs)
+    { return beforeMs >= 0 && afterMs >= 0 ? 100.0 * (afterMs - beforeMs) / wall : NAN; };
     IdleCost cost;
-    if (before.processMs >= 0 && after.processMs >= 0)
-        cost.processPercent = 100.0 * (after.processMs - before.processMs) / wall;
-    if (before.unixMs >= 0 && after.unixMs >= 0)
-        cost.unixPercent = 100.0 * (after.unixMs - before.unixMs) / wall;
-    if (before.mainMs >= 0 && after.mainMs >= 0)
-        cost.mainPercent = 100.0 * (after.mainMs - before.mainMs) / wall;
-    if (before.serverMs >= 0 && after.serverMs >= 0)
-        cost.serverPercent = 100.0 * (after.serverMs - before.serverMs) / wall;
+    cost.processPercent = percent(before.processMs, after.processMs);
+    cost.unixPercent = percent(before.unixMs, after.unixMs);
+    cost.mainPercent = percent(before.mainMs, after.mainMs);
+    cost.serverPercent = percent(before.serverMs, after.serverMs);
     return cost;
 }
 
@@ -568,7 +553,6 @@ struct Footprint
     double pagefileUsage = NAN;
     double privateUsage = NAN;
     double committedPrivate = NAN; // private committed regions, as Windows counts private bytes
-    double linuxPeakRss = NAN;
     ResidentSplit resident;
 };
 
@@ -604,7 +588,6 @@ Footprint MeasureFootprint(Process& process)
         footprint.privateUsage = double(counters.PrivateUsage);
     }
     footprint.committedPrivate = CommittedPrivateBytes(process.Handle());
-    footprint.linuxPeakRss = ProcStatusBytes(process.UnixPid(), "VmHWM");
     footprint.resident = ResidentByKind(process.UnixPid(), process.Handle());
     return footprint;
 }
@@ -1077,8 +1060,6 @@ AlarmFigures(const std::vector<std::map<std::string, std::string>>& rounds)
         figures[key + ".answer_p95"] = Format("%f", Median(values[key + ".answer_p95"]));
         figures[key + ".answer_p95_max"] =
             Format("%f", Percentile(values[key + ".answer_p95"], 100));
-        figures[key + ".slowest_line"] =
-            Format("%f", Percentile(values[key + ".slowest_line"], 100));
         figures[key + ".lines"] = Format("%.0f", Percentile(values[key + ".lines"], 0));
         double answers = 0;
         for (double count : values[key + ".answers"])
