@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -17,37 +17,6 @@ using ::testing::ElementsAreArray;
 namespace
 {
 const std::wstring kStamp = L"2024/01/05 09:03:07:045 ==> ";
-
-// A Win32 thread, so that the test can wait on its handle together with the message queue.
-class AlarmThread
-{
-public:
-    explicit AlarmThread(std::function<void()> body) : m_body(std::move(body))
-    {
-        m_hThread = ::CreateThread(nullptr, 0, &AlarmThread::Run, this, 0, &m_id);
-    }
-    ~AlarmThread()
-    {
-        // A thread still running here would use a freed body; wait for it, handling messages.
-        PumpMessagesUntil({m_hThread}, INFINITE);
-        ::CloseHandle(m_hThread);
-    }
-    AlarmThread(const AlarmThread&) = delete;
-    AlarmThread& operator=(const AlarmThread&) = delete;
-
-    HANDLE Handle() const { return m_hThread; }
-    DWORD Id() const { return m_id; }
-
-private:
-    static DWORD WINAPI Run(void* pThis)
-    {
-        static_cast<AlarmThread*>(pThis)->m_body();
-        return 0;
-    }
-    std::function<void()> m_body;
-    HANDLE m_hThread = nullptr;
-    DWORD m_id = 0;
-};
 
 // Tells which threads took the time stamps; each call is one millisecond later than the last.
 class RecordingClock : public ILocalClock
@@ -250,21 +219,23 @@ TEST_F(EventPageTest, AlarmsFromOtherThreadsAreAllLoggedOnTheUserInterfaceThread
     // Four threads at once, each with an alarm of its own, 20 times: 80 lines, none lost.
     auto runThreads = [&](int rounds)
     {
-        std::vector<std::unique_ptr<AlarmThread>> threads;
+        std::vector<std::unique_ptr<SignallingThread>> threads;
+        std::mutex idsMutex;
         std::set<DWORD> ids;
         for (int bit = 0; bit < 4; ++bit)
-        {
-            threads.push_back(std::make_unique<AlarmThread>(
-                [callback, bit, rounds]
+            threads.push_back(std::make_unique<SignallingThread>(
+                [callback, bit, rounds, &idsMutex, &ids]
                 {
+                    {
+                        std::lock_guard lock(idsMutex);
+                        ids.insert(::GetCurrentThreadId());
+                    }
                     for (int i = 0; i < rounds; ++i)
                         callback(1 << bit);
                 }));
-            ids.insert(threads.back()->Id());
-        }
         std::vector<HANDLE> handles;
         for (const auto& thread : threads)
-            handles.push_back(thread->Handle());
+            handles.push_back(thread->Done());
         EXPECT_TRUE(PumpMessagesUntil(handles, 10000));
         return ids;
     };
@@ -293,13 +264,13 @@ TEST_F(EventPageTest, ABusyUserInterfaceThreadHoldsNoAlarmThreadAndLosesNoLine)
     UseRecordingClock();
     SystemAlarmCallBackProc callback = device.RegisteredCallback();
     // Busy: this thread handles no messages while the alarms come, past the log's 100 lines.
-    AlarmThread thread(
+    SignallingThread thread(
         [callback]
         {
             for (int i = 0; i < 30; ++i)
                 callback(0x0F);
         });
-    EXPECT_EQ(::WaitForSingleObject(thread.Handle(), 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(::WaitForSingleObject(thread.Done(), 5000), WAIT_OBJECT_0);
     EXPECT_TRUE(Log().empty());
 
     // Once it handles messages again the log holds the newest 100 lines, in the order they came.
@@ -366,11 +337,11 @@ TEST_F(EventPageTest, ClosingWhileSeveralThreadsReportAlarmsEndsCleanlyAndInBoun
     CloseAfterBatches closer(dlg->m_hWnd, dlg->m_dlgTab5.m_hWnd, kCloseAt, &callbacksDone);
 
     const ULONGLONG start = ::GetTickCount64();
-    std::vector<std::unique_ptr<AlarmThread>> threads;
+    std::vector<std::unique_ptr<SignallingThread>> threads;
     std::vector<HANDLE> handles;
     for (int i = 0; i < kThreads; ++i)
     {
-        threads.push_back(std::make_unique<AlarmThread>(
+        threads.push_back(std::make_unique<SignallingThread>(
             [&]
             {
                 // The alarms go on until thousands have come after the close.
@@ -383,7 +354,7 @@ TEST_F(EventPageTest, ClosingWhileSeveralThreadsReportAlarmsEndsCleanlyAndInBoun
                         break;
                 }
             }));
-        handles.push_back(threads.back()->Handle());
+        handles.push_back(threads.back()->Done());
     }
     EXPECT_TRUE(PumpMessagesUntil(handles, 10000));
     EXPECT_LT(::GetTickCount64() - start, 5000u);
@@ -404,8 +375,8 @@ TEST_F(EventPageTest, AlarmsAfterThePageIsGoneGoNowhereAndANewPageGetsThem)
 
     callback(0x0F);
     {
-        AlarmThread thread([callback] { callback(0x0F); });
-        EXPECT_TRUE(PumpMessagesUntil({thread.Handle()}, 5000));
+        SignallingThread thread([callback] { callback(0x0F); });
+        EXPECT_TRUE(PumpMessagesUntil({thread.Done()}, 5000));
     }
 
     Open();
