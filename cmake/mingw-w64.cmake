@@ -1,10 +1,14 @@
-# Cross build for 64-bit Windows with MinGW-w64 (posix threads, for std::thread).
+# Cross build for 64-bit Windows with MinGW-w64 (posix threads, for std::thread);
+# mingw-w64-i686.cmake sets QUORVEX_TARGET for the 32-bit build.
+if(NOT QUORVEX_TARGET)
+    set(QUORVEX_TARGET x86_64-w64-mingw32)
+    set(CMAKE_SYSTEM_PROCESSOR x86_64)
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${QUORVEX_TARGET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QUORVEX_TARGET}-g++-posix)
+set(CMAKE_RC_COMPILER ${QUORVEX_TARGET}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${QUORVEX_TARGET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
