@@ -1,6 +1,7 @@
 // Runs the built program with the device simulator and drives it from outside, as a user would:
 // only messages that are safe between processes (window texts, indexes, clicks), every wait
-// bounded. With --pictures <folder> it instead saves a bitmap of the main window on each page.
+// bounded. With --pictures <folder> it instead saves a bitmap of the main window on each page;
+// with --program <exe> --system1-only it checks only that the given program's "System 1" fills.
 #include "tests/support/OwnFolder.h"
 #include <windows.h>
 #include <commctrl.h>
@@ -665,6 +666,25 @@ int RunTest()
     return 0;
 }
 
+// Only that "System 1" fills, for a copy of the program found elsewhere, e.g. an installed one
+// that meets the simulator in the system folder.
+int CheckSystem1Only(const std::wstring& exe)
+{
+    if (!FileExists(exe))
+        Fail("the program was not found at " + Narrow(exe));
+    const std::wstring flash = TempPath(L"qvf");
+    Step("starting " + Narrow(exe));
+    Program program(exe, flash, L"");
+    g_program = &program;
+    MainWindow main = MainWindow::Find(program);
+    CheckSystem1(main);
+    Close(main, program);
+    g_program = nullptr;
+    DeleteFileW(flash.c_str());
+    Step("\"System 1\" check passed");
+    return 0;
+}
+
 // A 24-bit bottom-up BMP of the window as it is on the screen.
 void SaveWindowBitmap(HWND window, const std::wstring& path)
 {
@@ -764,9 +784,13 @@ int wmain(int argc, wchar_t** argv)
     {
         if (argc == 3 && std::wstring(argv[1]) == L"--pictures")
             return MakePictures(argv[2]);
+        if (argc == 4 && std::wstring(argv[1]) == L"--program" &&
+            std::wstring(argv[3]) == L"--system1-only")
+            return CheckSystem1Only(argv[2]);
         if (argc != 1)
         {
-            std::printf("usage: end_to_end [--pictures <folder>]\n");
+            std::printf(
+                "usage: end_to_end [--pictures <folder> | --program <exe> --system1-only]\n");
             return 2;
         }
         return RunTest();
