@@ -1,9 +1,7 @@
 #include "events/DialogConfigTab5.h"
 
-#include <cwchar>
-#include <iterator>
-
 #include "device/Quorvex.h"
+#include "device/SettingTexts.h"
 #include "res/resource.h"
 
 // Alarms come on any thread (the library's, or this one inside a device call), also while or after
@@ -21,19 +19,6 @@ namespace
 {
 constexpr UINT WM_ADD_EVENT_LOG = WM_APP + 1;
 constexpr int kMaxLines = 100;
-
-struct Alarm
-{
-    BYTE mask;
-    LPCWSTR text;
-};
-
-constexpr Alarm kAlarms[] = {
-    {0x01, L"Over voltage"},
-    {0x02, L"Lower voltage"},
-    {0x04, L"Over temperature"},
-    {0x08, L"Lower temperature"},
-};
 
 struct PendingLine
 {
@@ -142,15 +127,11 @@ LRESULT CDialogConfigTab5::OnAddEventLog(WPARAM, LPARAM)
     int nIndex = 0;
     for (int i = 0; i < count; ++i)
     {
-        const SYSTEMTIME& time = lines[i].time;
-        wchar_t line[96];
-        swprintf(line, std::size(line), L"%04d/%02d/%02d %02d:%02d:%02d:%03d ==> %ls", time.wYear,
-                 time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds,
-                 lines[i].text);
+        const std::wstring line = EventLogLine(lines[i].time, lines[i].text);
         while (m_listEvent.GetCount() >= kMaxLines)
             m_listEvent.DeleteString(0);
         // An explicit index never sorts, so the newest line goes to the bottom.
-        nIndex = m_listEvent.InsertString(m_listEvent.GetCount(), line);
+        nIndex = m_listEvent.InsertString(m_listEvent.GetCount(), line.c_str());
     }
     m_listEvent.SetCaretIndex(nIndex, TRUE);
     m_listEvent.SendMessage(WM_SETREDRAW, TRUE);
@@ -161,7 +142,7 @@ LRESULT CDialogConfigTab5::OnAddEventLog(WPARAM, LPARAM)
 void SystemAlarmCallBack(int alarmBits)
 {
     const BYTE bits = static_cast<BYTE>(alarmBits);
-    for (const Alarm& alarm : kAlarms)
+    for (const AlarmText& alarm : kAlarmTexts)
         if (bits & alarm.mask)
             AddEventLog(alarm.text);
 }

@@ -1,27 +1,9 @@
 #include "pages/DialogConfigTab1.h"
 
 #include <cstring>
-#include <cwchar>
-#include <iterator>
 
 #include "device/Quorvex.h"
 #include "res/resource.h"
-
-namespace
-{
-constexpr LPCWSTR kIgnitionTexts[] = {L"OFF", L"ON"};
-
-constexpr LPCWSTR kPowerTypeTexts[] = {L"9~36V", L"Reserved(9~36V)", L"24V", L"12V"};
-
-// For a 12 V system startup / shutdown, then the same for a 24 V system. The field and the list
-// share these texts, so the list index is the option code.
-constexpr LPCWSTR kVoltageLevelTexts[] = {
-    L"11.5V / 10.5V       23.0V / 21.0V",
-    L"12.0V / 11.0V       24.0V / 22.0V",
-    L"12.5V / 11.0V       25.0V / 22.0V",
-    L"12.5V / 11.5V       25.0V / 23.0V",
-};
-} // namespace
 
 const CRuntimeClass CDialogConfigTab1::classCDialogConfigTab1 = {"CDialogConfigTab1",
                                                                  &CDialog::classCDialog};
@@ -101,9 +83,7 @@ void CDialogConfigTab1::RefreshMCUVersion()
 {
     int revision = 0;
     const int result = GetMCUVersion(&revision);
-    wchar_t text[32];
-    swprintf(text, std::size(text), L"QX417R%02d", revision);
-    ShowValue(m_editMCUVersion, result, text);
+    ShowValue(m_editMCUVersion, result, MCUVersionText(revision).c_str());
 }
 
 void CDialogConfigTab1::RefreshIgnition()
@@ -117,9 +97,7 @@ void CDialogConfigTab1::RefreshSupplyVoltage()
 {
     int millivolts = 0;
     const int result = GetSupplyVoltage(&millivolts);
-    wchar_t text[32];
-    swprintf(text, std::size(text), L"%2.1f V", millivolts / 1000.0);
-    ShowValue(m_editInputVoltage, result, text);
+    ShowValue(m_editInputVoltage, result, SupplyVoltageText(millivolts).c_str());
 }
 
 void CDialogConfigTab1::RefreshPowerType()

@@ -12,18 +12,6 @@
 
 namespace
 {
-// The two delays count on different scales.
-constexpr LPCWSTR kDelayOffTimeTexts[] = {L"20 sec",  L"1 Min",  L"5 Mins",  L"10 Mins",
-                                          L"30 Mins", L"1 Hour", L"6 Hours", L"18 Hours"};
-constexpr LPCWSTR kDelayOnTimeTexts[] = {L"10 sec",  L"30 sec",  L"1 Min",   L"5 Mins",
-                                         L"10 Mins", L"15 Mins", L"30 Mins", L"1 Hour"};
-
-// The lists write "Sec" where the fields write "sec"; otherwise they match the field texts.
-constexpr LPCWSTR kDelayOffTimeItems[] = {L"20 Sec",  L"1 Min",  L"5 Mins",  L"10 Mins",
-                                          L"30 Mins", L"1 Hour", L"6 Hours", L"18 Hours"};
-constexpr LPCWSTR kDelayOnTimeItems[] = {L"10 Sec",  L"30 Sec",  L"1 Min",   L"5 Mins",
-                                         L"10 Mins", L"15 Mins", L"30 Mins", L"1 Hour"};
-
 // Items "0", "1", ... up to nCount - 1, so that each item's index is its own number.
 void FillNumberList(CComboBox& list, int nCount)
 {

@@ -3,12 +3,6 @@
 #include "device/Quorvex.h"
 #include "res/resource.h"
 
-namespace
-{
-constexpr LPCWSTR kLevelTexts[] = {L"Low", L"High"};
-constexpr LPCWSTR kLEDTexts[] = {L"LED OFF", L"LED ON"};
-} // namespace
-
 const CRuntimeClass CDialogConfigTab3::classCDialogConfigTab3 = {"CDialogConfigTab3",
                                                                  &CDialog::classCDialog};
 

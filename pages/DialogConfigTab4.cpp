@@ -3,11 +3,6 @@
 #include "device/Quorvex.h"
 #include "res/resource.h"
 
-namespace
-{
-constexpr LPCWSTR kSIMCardTexts[] = {L"SIM Card 1", L"SIM Card 2"};
-} // namespace
-
 const CRuntimeClass CDialogConfigTab4::classCDialogConfigTab4 = {"CDialogConfigTab4",
                                                                  &CDialog::classCDialog};
 

@@ -4,15 +4,10 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <vector>
 
+#include "device/SettingTexts.h"
 #include "platform/Afx.h"
-
-// A page's code table: the text of code 0, 1, 2, ... in order.
-using CodeTable = std::span<const LPCWSTR>;
-
-inline constexpr LPCWSTR kEnableTexts[] = {L"Disable", L"Enable"};
 
 // "?" when the read failed; otherwise the code's text, or "Undefined" for a code outside the table.
 void ShowCode(CEdit& field, int result, CodeTable table, int code);
