@@ -812,6 +812,16 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
                   "  quorvexctl apply vehicle.txt --dry-run\n"
                   "  quorvexctl apply vehicle.txt --save -q");
 
+    // CLI11 would only say that a command is missing.
+    const auto command = std::find_if(
+        args.begin(), args.end(), [](const std::string& arg) { return arg.rfind('-', 0) != 0; });
+    if (command != args.end() &&
+        app.get_subcommands([&](CLI::App* known) { return known->get_name() == *command; }).empty())
+    {
+        console.err << "quorvexctl: unknown command \"" << *command
+                    << "\"; \"quorvexctl help\" lists them" << std::endl;
+        return kExitUsage;
+    }
     try
     {
         std::vector<std::string> reversed(args.rbegin(), args.rend());

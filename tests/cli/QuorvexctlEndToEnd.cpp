@@ -1,0 +1,243 @@
+// Runs the built quorvexctl.exe with the device simulator as a script would: arguments in,
+// standard output, standard error and the exit code out, each vehicle a flash file of its own.
+// Real time; every wait is bounded.
+#include "tests/support/OwnFolder.h"
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using Json = nlohmann::json;
+
+namespace
+{
+constexpr DWORD kRunTimeoutMs = 60000; // generous for Wine on a busy machine
+
+std::string Narrow(const std::wstring& text)
+{
+    std::string result;
+    for (wchar_t c : text)
+        result += static_cast<char>(c);
+    return result;
+}
+
+std::string ReadFile(const std::wstring& path)
+{
+    std::ifstream stream(path.c_str(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(stream)), {});
+    std::string lines; // the program writes in text mode: \r\n
+    for (char c : text)
+        if (c != '\r')
+            lines += c;
+    return lines;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct Output
+{
+    DWORD code;
+    std::string out;
+    std::string err;
+    ULONGLONG milliseconds;
+};
+
+class QuorvexctlEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        m_folder = std::wstring(temp) + L"quorvexctl-e2e-" +
+                   std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++s_nFolders) +
+                   L"\\";
+        ::CreateDirectoryW(m_folder.c_str(), nullptr);
+    }
+
+    std::wstring Path(const wchar_t* name) const { return m_folder + name; }
+
+    // Runs the program with the simulator's flash file and scenario; waits for its end.
+    Output Run(const std::wstring& args, const std::wstring& flash,
+               const std::wstring& scenario = L"",
+               const std::wstring& program = OwnFolder() + QUORVEXCTL_FROM_TEST)
+    {
+        ::SetEnvironmentVariableW(L"QUORVEX_SIM_FLASH", flash.c_str());
+        ::SetEnvironmentVariableW(L"QUORVEX_SIM_SCENARIO",
+                                  scenario.empty() ? nullptr : scenario.c_str());
+        const std::wstring outPath = Path(L"stdout.txt");
+        const std::wstring errPath = Path(L"stderr.txt");
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE hOut =
+            ::CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE hErr =
+            ::CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = hOut;
+        startup.hStdError = hErr;
+        std::wstring commandLine = L"\"" + program + L"\" " + args;
+        PROCESS_INFORMATION process{};
+        const ULONGLONG start = ::GetTickCount64();
+        const BOOL started =
+            ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                             CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+        ::CloseHandle(hOut);
+        ::CloseHandle(hErr);
+        Output output{};
+        if (!started)
+        {
+            ADD_FAILURE() << "cannot start " << Narrow(program);
+            output.code = 9999;
+            return output;
+        }
+        if (::WaitForSingleObject(process.hProcess, kRunTimeoutMs) != WAIT_OBJECT_0)
+        {
+            ADD_FAILURE() << Narrow(args) << " did not end within " << kRunTimeoutMs << " ms";
+            ::TerminateProcess(process.hProcess, 9998);
+            ::WaitForSingleObject(process.hProcess, 5000);
+        }
+        output.milliseconds = ::GetTickCount64() - start;
+        ::GetExitCodeProcess(process.hProcess, &output.code);
+        ::CloseHandle(process.hProcess);
+        ::CloseHandle(process.hThread);
+        output.out = ReadFile(outPath);
+        output.err = ReadFile(errPath);
+        return output;
+    }
+
+    static void Write(const std::wstring& path, const std::string& text)
+    {
+        std::ofstream(path.c_str()) << text;
+    }
+
+    std::wstring m_folder;
+    static inline int s_nFolders = 0;
+};
+
+TEST_F(QuorvexctlEndToEnd, AProfileExportedFromOneVehicleMakesTheNextOneTheSame)
+{
+    // Vehicle A, set up by hand: its flash file, with a value other than the factory's in every
+    // group.
+    const std::wstring flashA = Path(L"vehicle-a.txt");
+    Write(flashA, "startup_shutdown=2\ndelay_off_time=5\ndelay_on_time=3\npower_off_delay=0\n"
+                  "power_on_delay=1\nrtc_wakeup=1\nalarm_hour=6\nalarm_minute=30\nalarm_second=15\n"
+                  "gpo1=1\ngpo3=1\nwake_on_lan=1\nprogram_led=0\nexternal_12v=0\nwwan=0\n"
+                  "wwan_wakeup=1\nwifi_cn7=0\nsim_card=1\nbluetooth=0\ngps=0\n");
+    const std::map<std::string, int> expected = {
+        {"voltage_level", 2},  {"delay_off_time", 5}, {"delay_on_time", 3}, {"power_off_delay", 0},
+        {"power_on_delay", 1}, {"rtc_wakeup", 1},     {"wakeup_hour", 6},   {"wakeup_minute", 30},
+        {"wakeup_second", 15}, {"gpo1", 1},           {"gpo2", 0},          {"gpo3", 1},
+        {"gpo4", 0},           {"wake_on_lan", 1},    {"program_led", 0},   {"external_12v", 0},
+        {"wwan", 0},           {"wwan_wakeup", 1},    {"wifi_cn4", 1},      {"wifi_cn7", 0},
+        {"sim_card", 1},       {"bluetooth", 0},      {"gps", 0},
+    };
+
+    const std::wstring profile = Path(L"fleet profile.txt");
+    const Output exported = Run(L"export \"" + profile + L"\"", flashA);
+    ASSERT_EQ(exported.code, 0u) << exported.err;
+    EXPECT_THAT(ReadFile(profile), HasSubstr("\ndelay_off_time = 1 Hour\n"));
+
+    // Vehicle B comes with factory settings (no flash file yet).
+    const std::wstring flashB = Path(L"vehicle-b.txt");
+    const std::wstring logB = Path(L"vehicle-b-calls.log");
+    const Output applied = Run(L"apply \"" + profile + L"\" --save -q", flashB, L"log=" + logB);
+    ASSERT_EQ(applied.code, 0u) << applied.err;
+    EXPECT_THAT(applied.out, IsEmpty());
+    EXPECT_THAT(applied.err, IsEmpty());
+    const std::string calls = ReadFile(logB);
+    EXPECT_THAT(calls, HasSubstr(" SetGPOControl(1, 0, 1, 0) = 1"));
+    EXPECT_THAT(calls, HasSubstr(" SetFlashUpdate() = 1"));
+
+    // A new process reads vehicle B from its flash: the profile was saved.
+    const Output got = Run(L"get --json", flashB);
+    ASSERT_EQ(got.code, 0u) << got.err;
+    const Json document = Json::parse(got.out);
+    for (const auto& [name, code] : expected)
+        EXPECT_EQ(document[name]["code"], code) << name;
+    EXPECT_EQ(document["gps"]["text"], "Disable");
+    EXPECT_EQ(document["delay_off_time"]["text"], "1 Hour");
+
+    // The second time there is nothing to send.
+    const std::wstring logAgain = Path(L"vehicle-b-again.log");
+    const Output again = Run(L"apply \"" + profile + L"\" --json", flashB, L"log=" + logAgain);
+    ASSERT_EQ(again.code, 0u) << again.err;
+    const Json second = Json::parse(again.out);
+    EXPECT_TRUE(second["changed"].empty());
+    EXPECT_EQ(second["unchanged"], 23);
+    for (const std::string& line : Lines(ReadFile(logAgain)))
+        EXPECT_THAT(line, Not(HasSubstr(" Set"))) << line;
+}
+
+TEST_F(QuorvexctlEndToEnd, EventsPrintsAScriptedAlarmAndEndsAfterItsTime)
+{
+    const Output events = Run(L"events --for 2", Path(L"flash.txt"), L"alarm=300:0x04");
+    ASSERT_EQ(events.code, 0u) << events.err;
+    const std::vector<std::string> lines = Lines(events.out);
+    ASSERT_GE(lines.size(), 2u) << events.out;
+    for (const std::string& line : lines)
+    {
+        // 2024/01/05 09:03:07:045 ==> Over temperature
+        ASSERT_EQ(line.size(), 44u) << line;
+        EXPECT_EQ(line.substr(23), " ==> Over temperature") << line;
+    }
+    EXPECT_GE(events.milliseconds, 2000u);
+    EXPECT_LT(events.milliseconds, 20000u);
+
+    const Output json = Run(L"events --for 1 --json", Path(L"flash.txt"), L"alarm=200:0x03");
+    ASSERT_EQ(json.code, 0u) << json.err;
+    const std::vector<std::string> alarms = Lines(json.out);
+    ASSERT_GE(alarms.size(), 2u);
+    EXPECT_EQ(Json::parse(alarms[0])["alarm"], "Over voltage");
+    EXPECT_EQ(Json::parse(alarms[1])["alarm"], "Lower voltage");
+}
+
+TEST_F(QuorvexctlEndToEnd, WatchEndsByItselfAfterItsCount)
+{
+    const Output watch = Run(L"watch --count 3 --interval 100 --json", Path(L"flash.txt"),
+                             L"voltage=11800;ignition=off");
+    ASSERT_EQ(watch.code, 0u) << watch.err;
+    const std::vector<std::string> lines = Lines(watch.out);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const std::string& line : lines)
+    {
+        const Json sample = Json::parse(line);
+        EXPECT_EQ(sample["ignition"]["text"], "OFF");
+        EXPECT_EQ(sample["input_voltage"]["text"], "11.8 V");
+        EXPECT_EQ(sample["input_voltage"]["code"], 11800);
+        EXPECT_TRUE(sample["gpi5"]["code"].is_number());
+    }
+    EXPECT_GE(watch.milliseconds, 200u);
+}
+
+TEST_F(QuorvexctlEndToEnd, WithoutTheLibraryItSaysSoAndEndsWithTwo)
+{
+    const std::wstring alone = Path(L"quorvexctl.exe");
+    ASSERT_TRUE(::CopyFileW((OwnFolder() + QUORVEXCTL_FROM_TEST).c_str(), alone.c_str(), FALSE));
+    const Output output = Run(L"info", Path(L"flash.txt"), L"", alone);
+    EXPECT_EQ(output.code, 2u);
+    EXPECT_THAT(output.out, IsEmpty());
+    EXPECT_THAT(output.err, HasSubstr("quorvexctl: Quorvex.dll was not found"));
+}
+} // namespace
