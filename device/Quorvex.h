@@ -1,9 +1,21 @@
-// The device library Quorvex.dll: its 42 operations exactly as it exports them (undecorated C
-// names, default x64 convention). Every value is a 32-bit int; 1 is success, anything else is
-// failure, except Get_BIOS_Version, whose bool is true on success.
+// The device library Quorvex.dll: its 42 operations exactly as it exports them. On x64 there is
+// one calling convention; on x86 the maker's is unknown, so the calls work with __cdecl and
+// __stdcall alike and the names are found undecorated or as _Name@N (see Quorvex.cpp).
+// Every value is a 32-bit int; 1 is success, anything else is failure, except Get_BIOS_Version,
+// whose bool is true on success.
 #pragma once
 
-typedef void (*SystemAlarmCallBackProc)(int alarmBits);
+// The callback is __cdecl on purpose. On x86 a library of the other convention gets it wrong one
+// way or the other, and only this way is harmless:
+// - a __stdcall library calling a __cdecl callback expects the callback to pop its argument; it is
+//   left on the library's stack instead: 4 bytes below everything the library holds, which
+//   nothing reads again, and a caller that keeps its frame in EBP (which both conventions
+//   preserve) drops them when it returns;
+// - a __cdecl library calling a __stdcall callback would have the argument popped twice: its stack
+//   pointer would end 4 bytes above its own live data, and the next push or call would overwrite
+//   that data.
+// On x64 there is only one convention and the keyword changes nothing.
+typedef void(__cdecl* SystemAlarmCallBackProc)(int alarmBits);
 
 // Each operation as X(result, name, parameters, arguments).
 #define QUORVEX_OPERATIONS(X)                                                                      \
@@ -70,5 +82,6 @@ extern QuorvexFunctions g_quorvex;
 
 // Loads Quorvex.dll from the program's own folder or System32 only, never the current folder or
 // PATH, and resolves every export. On failure it shows one message box naming the file or the
-// export and returns false; the caller then ends the program.
+// export, or saying that the library is built for the other architecture, and returns false; the
+// caller then ends the program.
 bool LoadQuorvexLibrary();

@@ -16,6 +16,15 @@ struct ThreadStart
     HMODULE module;
 };
 
+// The callback is called from a frame of its own, kept in EBP, as library code usually calls
+// one: a callback that leaves its argument on the stack against the library's convention then
+// costs 4 bytes until this returns, not 4 bytes per alarm in the thread's loop.
+__attribute__((noinline, optimize("no-omit-frame-pointer"))) void deliver(AlarmCallback callback,
+                                                                          int bits)
+{
+    callback(bits);
+}
+
 DWORD WINAPI alarmThread(void* parameter)
 {
     const ThreadStart start = *static_cast<ThreadStart*>(parameter);
@@ -28,7 +37,7 @@ DWORD WINAPI alarmThread(void* parameter)
         if (step.stop)
             break;
         if (step.callback && step.bits != 0)
-            step.callback(step.bits);
+            deliver(step.callback, step.bits);
         waitMs = step.waitMs;
     }
     CloseHandle(start.stop);

@@ -6,7 +6,13 @@
 namespace quorvex_sim
 {
 
-using AlarmCallback = void (*)(int alarmBits);
+// The calling convention of the exports and of the alarm callback. x86 builds of the simulator
+// are also made with __stdcall (tests/CMakeLists.txt), as the maker's library may be.
+#ifndef QUORVEX_CALL
+#define QUORVEX_CALL
+#endif
+
+using AlarmCallback = void(QUORVEX_CALL*)(int alarmBits);
 
 // What the thread does next: call back with the bits (none if 0), then sleep waitMs.
 struct AlarmStep

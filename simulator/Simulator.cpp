@@ -24,7 +24,9 @@ namespace quorvex_sim
 namespace
 {
 
-constexpr char biosVersion[] = "QVX.B1.07";
+// Marked as the simulator's in the first field a technician sees, so that a simulator left beside
+// the program on a vehicle can never pass for the device.
+constexpr char biosVersion[] = "SIMULATOR QVX.B1.07";
 constexpr int dllMajor = 1;
 constexpr int dllMinor = 0;
 constexpr int hwVersion = 1; // board "B"
@@ -340,7 +342,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 extern "C"
 {
 
-    int Connect(void)
+    int QUORVEX_CALL Connect(void)
     {
         return perform("Connect", Needs::nothing, "",
                        [](Device& d, std::string&)
@@ -353,7 +355,7 @@ extern "C"
                        });
     }
 
-    int Disconnect(void)
+    int QUORVEX_CALL Disconnect(void)
     {
         return perform("Disconnect", Needs::connection, "",
                        [](Device& d, std::string&)
@@ -364,7 +366,7 @@ extern "C"
                        });
     }
 
-    int Get_DLL_Version(int* major, int* minor)
+    int QUORVEX_CALL Get_DLL_Version(int* major, int* minor)
     {
         return perform("Get_DLL_Version", Needs::nothing, "",
                        [&](Device&, std::string& outputs)
@@ -378,28 +380,28 @@ extern "C"
                        });
     }
 
-    int GetHWVersion(int* v)
+    int QUORVEX_CALL GetHWVersion(int* v)
     {
         return getConstant("GetHWVersion", v, hwVersion);
     }
-    int GetDTPVersion(int* v)
+    int QUORVEX_CALL GetDTPVersion(int* v)
     {
         return getConstant("GetDTPVersion", v, dtpVersion);
     }
-    int GetBLVersion(int* v)
+    int QUORVEX_CALL GetBLVersion(int* v)
     {
         return getConstant("GetBLVersion", v, blVersion);
     }
-    int GetMCUVersion(int* revision)
+    int QUORVEX_CALL GetMCUVersion(int* revision)
     {
         return getConstant("GetMCUVersion", revision, mcuRevision);
     }
-    int GetPowerType(int* type)
+    int QUORVEX_CALL GetPowerType(int* type)
     {
         return getConstant("GetPowerType", type, powerType12V);
     }
 
-    int SetLoadDefault(void)
+    int QUORVEX_CALL SetLoadDefault(void)
     {
         return perform("SetLoadDefault", Needs::connection, "",
                        [](Device& d, std::string&)
@@ -409,14 +411,14 @@ extern "C"
                        });
     }
 
-    int SetFlashUpdate(void)
+    int QUORVEX_CALL SetFlashUpdate(void)
     {
         return perform("SetFlashUpdate", Needs::connection, "",
                        [](Device& d, std::string&)
                        { return saveFlash(d.flashFile, d.settings) ? 1 : 0; });
     }
 
-    bool Get_BIOS_Version(char* buffer, int size)
+    bool QUORVEX_CALL Get_BIOS_Version(char* buffer, int size)
     {
         return perform("Get_BIOS_Version", Needs::nothing, list({size}),
                        [&](Device&, std::string& outputs)
@@ -433,7 +435,7 @@ extern "C"
                        }) == 1;
     }
 
-    int GetIgnitionStatus(int* on)
+    int QUORVEX_CALL GetIgnitionStatus(int* on)
     {
         return perform("GetIgnitionStatus", Needs::connection, "",
                        [&](Device& d, std::string& outputs)
@@ -446,7 +448,7 @@ extern "C"
                        });
     }
 
-    int GetSupplyVoltage(int* millivolts)
+    int QUORVEX_CALL GetSupplyVoltage(int* millivolts)
     {
         return perform("GetSupplyVoltage", Needs::connection, "",
                        [&](Device& d, std::string& outputs)
@@ -460,17 +462,17 @@ extern "C"
                        });
     }
 
-    int GetStartupShutdownOption(int* option)
+    int QUORVEX_CALL GetStartupShutdownOption(int* option)
     {
         return getSettings("GetStartupShutdownOption", {{option, &Settings::startupShutdown}});
     }
 
-    int SetStartupShutdownOption(int option)
+    int QUORVEX_CALL SetStartupShutdownOption(int option)
     {
         return setSettings("SetStartupShutdownOption", {{&Settings::startupShutdown, option}});
     }
 
-    int GetDelayTimeOption(int* offTime, int* onTime, int* offEnable, int* onEnable)
+    int QUORVEX_CALL GetDelayTimeOption(int* offTime, int* onTime, int* offEnable, int* onEnable)
     {
         return getSettings("GetDelayTimeOption", {{offTime, &Settings::delayOffTime},
                                                   {onTime, &Settings::delayOnTime},
@@ -479,7 +481,7 @@ extern "C"
     }
 
     // Note the order: it differs from GetDelayTimeOption's.
-    int SetDelayTimeOption(int offTime, int offEnable, int onTime, int onEnable)
+    int QUORVEX_CALL SetDelayTimeOption(int offTime, int offEnable, int onTime, int onEnable)
     {
         return setSettings("SetDelayTimeOption", {{&Settings::delayOffTime, offTime},
                                                   {&Settings::powerOffDelay, offEnable},
@@ -487,17 +489,17 @@ extern "C"
                                                   {&Settings::powerOnDelay, onEnable}});
     }
 
-    int GetRTCStatus(int* enable)
+    int QUORVEX_CALL GetRTCStatus(int* enable)
     {
         return getSettings("GetRTCStatus", {{enable, &Settings::rtcWakeUp}});
     }
 
-    int SetRTCControl(int enable)
+    int QUORVEX_CALL SetRTCControl(int enable)
     {
         return setSettings("SetRTCControl", {{&Settings::rtcWakeUp, enable}});
     }
 
-    int SetRTCTimer(int hour, int minute, int second)
+    int QUORVEX_CALL SetRTCTimer(int hour, int minute, int second)
     {
         return perform("SetRTCTimer", Needs::connection, list({hour, minute, second}),
                        [&](Device& d, std::string&)
@@ -511,21 +513,21 @@ extern "C"
                        });
     }
 
-    int GetAlarmTimer(int* hour, int* minute, int* second)
+    int QUORVEX_CALL GetAlarmTimer(int* hour, int* minute, int* second)
     {
         return getSettings("GetAlarmTimer", {{hour, &Settings::alarmHour},
                                              {minute, &Settings::alarmMinute},
                                              {second, &Settings::alarmSecond}});
     }
 
-    int SetAlarmTimer(int hour, int minute, int second)
+    int QUORVEX_CALL SetAlarmTimer(int hour, int minute, int second)
     {
         return setSettings("SetAlarmTimer", {{&Settings::alarmHour, hour},
                                              {&Settings::alarmMinute, minute},
                                              {&Settings::alarmSecond, second}});
     }
 
-    int GetGPOStatus(int* g1, int* g2, int* g3, int* g4)
+    int QUORVEX_CALL GetGPOStatus(int* g1, int* g2, int* g3, int* g4)
     {
         return getSettings("GetGPOStatus", {{g1, &Settings::gpo1},
                                             {g2, &Settings::gpo2},
@@ -533,7 +535,7 @@ extern "C"
                                             {g4, &Settings::gpo4}});
     }
 
-    int SetGPOControl(int g1, int g2, int g3, int g4)
+    int QUORVEX_CALL SetGPOControl(int g1, int g2, int g3, int g4)
     {
         return setSettings("SetGPOControl", {{&Settings::gpo1, g1},
                                              {&Settings::gpo2, g2},
@@ -541,7 +543,7 @@ extern "C"
                                              {&Settings::gpo4, g4}});
     }
 
-    int GetGPIStatus(int* i1, int* i2, int* i3, int* i4, int* i5)
+    int QUORVEX_CALL GetGPIStatus(int* i1, int* i2, int* i3, int* i4, int* i5)
     {
         return perform("GetGPIStatus", Needs::connection, "",
                        [&](Device& d, std::string& outputs)
@@ -558,49 +560,49 @@ extern "C"
                        });
     }
 
-    int GetWakeOnLanStatus(int* e)
+    int QUORVEX_CALL GetWakeOnLanStatus(int* e)
     {
         return getSettings("GetWakeOnLanStatus", {{e, &Settings::wakeOnLan}});
     }
 
-    int SetWakeOnLanControl(int e)
+    int QUORVEX_CALL SetWakeOnLanControl(int e)
     {
         return setSettings("SetWakeOnLanControl", {{&Settings::wakeOnLan, e}});
     }
 
-    int GetProgramLEDStatus(int* on)
+    int QUORVEX_CALL GetProgramLEDStatus(int* on)
     {
         return getSettings("GetProgramLEDStatus", {{on, &Settings::programLed}});
     }
 
-    int SetProgramLEDControl(int on)
+    int QUORVEX_CALL SetProgramLEDControl(int on)
     {
         return setSettings("SetProgramLEDControl", {{&Settings::programLed, on}});
     }
 
-    int GetExternal12VStatus(int* e)
+    int QUORVEX_CALL GetExternal12VStatus(int* e)
     {
         return getSettings("GetExternal12VStatus", {{e, &Settings::external12V}});
     }
 
-    int SetExternal12VControl(int e)
+    int QUORVEX_CALL SetExternal12VControl(int e)
     {
         return setSettings("SetExternal12VControl", {{&Settings::external12V, e}});
     }
 
-    int GetWWANStatus(int* wwan, int* wakeup)
+    int QUORVEX_CALL GetWWANStatus(int* wwan, int* wakeup)
     {
         return getSettings("GetWWANStatus",
                            {{wwan, &Settings::wwan}, {wakeup, &Settings::wwanWakeup}});
     }
 
-    int SetWWANControl(int wwan, int wakeup)
+    int QUORVEX_CALL SetWWANControl(int wwan, int wakeup)
     {
         return setSettings("SetWWANControl",
                            {{&Settings::wwan, wwan}, {&Settings::wwanWakeup, wakeup}});
     }
 
-    int GetWiFiStatus(int* cn4, int* cn7, int* third, int* fourth)
+    int QUORVEX_CALL GetWiFiStatus(int* cn4, int* cn7, int* third, int* fourth)
     {
         return getSettings("GetWiFiStatus", {{cn4, &Settings::wifiCn4},
                                              {cn7, &Settings::wifiCn7},
@@ -608,7 +610,7 @@ extern "C"
                                              {fourth, &Settings::wifiFourth}});
     }
 
-    int SetWiFiControl(int cn4, int cn7, int third, int fourth)
+    int QUORVEX_CALL SetWiFiControl(int cn4, int cn7, int third, int fourth)
     {
         return setSettings("SetWiFiControl", {{&Settings::wifiCn4, cn4},
                                               {&Settings::wifiCn7, cn7},
@@ -616,37 +618,37 @@ extern "C"
                                               {&Settings::wifiFourth, fourth}});
     }
 
-    int GetSIMCardStatus(int* sim)
+    int QUORVEX_CALL GetSIMCardStatus(int* sim)
     {
         return getSettings("GetSIMCardStatus", {{sim, &Settings::simCard}});
     }
 
-    int SetSIMCardSelect(int sim)
+    int QUORVEX_CALL SetSIMCardSelect(int sim)
     {
         return setSettings("SetSIMCardSelect", {{&Settings::simCard, sim}});
     }
 
-    int GetBTStatus(int* e)
+    int QUORVEX_CALL GetBTStatus(int* e)
     {
         return getSettings("GetBTStatus", {{e, &Settings::bluetooth}});
     }
 
-    int SetBTControl(int e)
+    int QUORVEX_CALL SetBTControl(int e)
     {
         return setSettings("SetBTControl", {{&Settings::bluetooth, e}});
     }
 
-    int GetGPSStatus(int* e)
+    int QUORVEX_CALL GetGPSStatus(int* e)
     {
         return getSettings("GetGPSStatus", {{e, &Settings::gps}});
     }
 
-    int SetGPSControl(int e)
+    int QUORVEX_CALL SetGPSControl(int e)
     {
         return setSettings("SetGPSControl", {{&Settings::gps, e}});
     }
 
-    int RegisterSystemAlarmCallBackFunction(AlarmCallback callback)
+    int QUORVEX_CALL RegisterSystemAlarmCallBackFunction(AlarmCallback callback)
     {
         return perform("RegisterSystemAlarmCallBackFunction", Needs::nothing,
                        callback ? "callback" : "null",

@@ -209,24 +209,27 @@ DWORD ProcessOf(HWND window)
     return process;
 }
 
+struct DialogSearch
+{
+    DWORD process;
+    std::vector<HWND> found;
+};
+
+// A named CALLBACK, not a lambda: on x86 a lambda converts only to a __cdecl pointer.
+BOOL CALLBACK CollectDialog(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<DialogSearch*>(param);
+    if (ProcessOf(window) == search->process && IsWindowVisible(window) &&
+        ClassName(window) == L"#32770")
+        search->found.push_back(window);
+    return TRUE;
+}
+
 // Other tests may show a window with the same caption at the same time: match the process too.
 std::vector<HWND> TopLevelDialogs(DWORD process)
 {
-    struct Search
-    {
-        DWORD process;
-        std::vector<HWND> found;
-    } search{process, {}};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL
-        {
-            auto* s = reinterpret_cast<Search*>(param);
-            if (ProcessOf(window) == s->process && IsWindowVisible(window) &&
-                ClassName(window) == L"#32770")
-                s->found.push_back(window);
-            return TRUE;
-        },
-        LPARAM(&search));
+    DialogSearch search{process, {}};
+    EnumWindows(CollectDialog, LPARAM(&search));
     return search.found;
 }
 
@@ -453,10 +456,11 @@ void CheckSystem1(const MainWindow& main)
 {
     const HWND page = main.Page(kSystem1);
     WaitForFields(page, "System 1", kSystem1Fields);
-    ExpectFields(page, "\"System 1\": BIOS, MCU, ignition, power type, voltage level",
-                 {IDC_EDIT_BIOS_VERSION, IDC_EDIT_MCU_VERSION, IDC_EDIT_IGNITION,
-                  IDC_EDIT_POWER_TYPE, IDC_EDIT_VOLTAGE_LEVEL},
-                 {L"QVX.B1.07", L"QX417R17", L"ON", L"12V", L"11.5V / 10.5V       23.0V / 21.0V"});
+    ExpectFields(
+        page, "\"System 1\": BIOS, MCU, ignition, power type, voltage level",
+        {IDC_EDIT_BIOS_VERSION, IDC_EDIT_MCU_VERSION, IDC_EDIT_IGNITION, IDC_EDIT_POWER_TYPE,
+         IDC_EDIT_VOLTAGE_LEVEL},
+        {L"SIMULATOR QVX.B1.07", L"QX417R17", L"ON", L"12V", L"11.5V / 10.5V       23.0V / 21.0V"});
     const std::wstring voltage = Field(page, IDC_EDIT_INPUT_VOLTAGE);
     double volts = 0;
     wchar_t unit[4] = {};

@@ -91,7 +91,7 @@ protected:
         fs::create_directories(root / L"program");
         fs::create_directories(root / L"elsewhere");
         probe = root / L"program" / L"loader_probe.exe";
-        fs::copy_file(TestFolder() / L"loader" / L"loader_probe.exe", probe);
+        fs::copy_file(TestFolder() / L"loader_probe.exe", probe);
     }
     void TearDown() override
     {
@@ -103,8 +103,10 @@ protected:
         fs::copy_file(library, folder / L"Quorvex.dll", fs::copy_options::overwrite_existing);
     }
 
-    const fs::path simulator = TestFolder().parent_path() / L"bin" / L"Quorvex.dll";
-    const fs::path partial = TestFolder() / L"loader" / L"partial" / L"Quorvex.dll";
+    const fs::path simulator = TestFolder().parent_path().parent_path() / L"bin" / L"Quorvex.dll";
+    const fs::path partial = TestFolder() / L"partial" / L"Quorvex.dll";
+    // Built by the other architecture's build tree.
+    const fs::path otherSimulator = TestFolder() / QUORVEX_OTHER_SIMULATOR_FROM_TEST;
     fs::path root;
     fs::path probe;
 };
@@ -163,4 +165,34 @@ TEST_F(InstallationTest, FileThatIsNoLibraryIsReportedInOneBox)
     EXPECT_EQ(result.exitCode, 2u);
     EXPECT_THAT(result.output, HasSubstr("text=Quorvex.dll could not be loaded: "));
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1);
+}
+
+TEST_F(InstallationTest, LibraryOfTheOtherArchitectureIsNamedWithTheBuildToUse)
+{
+#if defined(__i386__)
+    const char* kFound = "is a 64-bit library, and this Quorvex Utility is the 32-bit one";
+    const char* kAdvice = "Install and start the 64-bit (x64) Quorvex Utility instead.";
+#else
+    const char* kFound = "is a 32-bit library, and this Quorvex Utility is the 64-bit one";
+    const char* kAdvice = "Install and start the 32-bit (x86) Quorvex Utility instead.";
+#endif
+    ASSERT_TRUE(fs::exists(otherSimulator))
+        << "the other architecture's simulator is missing; scripts/build builds both";
+    wchar_t system[MAX_PATH] = {};
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    // Beside the program, then in System32, where a maker's installer puts its library.
+    for (const fs::path& folder : {root / L"program", fs::path(system)})
+    {
+        SCOPED_TRACE(folder.string());
+        Put(otherSimulator, folder);
+        ProbeResult result = RunProbe(probe, root / L"elsewhere");
+        std::error_code ignored;
+        fs::remove(folder / L"Quorvex.dll", ignored);
+        EXPECT_EQ(result.exitCode, 2u);
+        EXPECT_THAT(result.output, HasSubstr("type=0x10 text=The Quorvex.dll installed on this "
+                                             "computer (" +
+                                             (folder / L"Quorvex.dll").string() + ") " + kFound));
+        EXPECT_THAT(result.output, HasSubstr(kAdvice));
+        EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1);
+    }
 }
