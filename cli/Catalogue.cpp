@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -188,10 +189,10 @@ const std::vector<Setting>& Settings()
 const Setting* FindSetting(const std::string& name)
 {
     const std::string wanted = Normal(name);
-    for (const Setting& setting : Settings())
-        if (wanted == setting.name)
-            return &setting;
-    return nullptr;
+    const auto& settings = Settings();
+    const auto found = std::find_if(settings.begin(), settings.end(),
+                                    [&](const Setting& setting) { return wanted == setting.name; });
+    return found == settings.end() ? nullptr : &*found;
 }
 
 const std::vector<std::string>& Pages()

@@ -202,10 +202,12 @@ std::optional<std::string> Resolve(const std::string& name, const std::string& v
         return "unknown setting \"" + name + "\" (quorvexctl help settings lists them)";
     if (!setting->Writable())
         return std::string(setting->name) + " is read only";
-    for (const Assignment& other : earlier)
-        if (other.setting == setting)
-            return std::string(setting->name) + " is given twice" +
-                   (other.line ? " (first on line " + std::to_string(other.line) + ")" : "");
+    const auto other =
+        std::find_if(earlier.begin(), earlier.end(),
+                     [&](const Assignment& assignment) { return assignment.setting == setting; });
+    if (other != earlier.end())
+        return std::string(setting->name) + " is given twice" +
+               (other->line ? " (first on line " + std::to_string(other->line) + ")" : "");
     const std::optional<int> code = ParseValue(*setting, value);
     if (!code)
         return std::string(setting->name) + ": \"" + value +
@@ -427,9 +429,10 @@ int Watch(Run& run, DWORD nInterval, int nCount, bool bCsv)
 {
     if (!run.Open())
         return run.Exit();
-    std::vector<const Setting*> settings = {FindSetting("ignition"), FindSetting("input_voltage")};
-    for (const char* name : {"gpi1", "gpi2", "gpi3", "gpi4", "gpi5"})
-        settings.push_back(FindSetting(name));
+    const char* const names[] = {"ignition", "input_voltage", "gpi1", "gpi2",
+                                 "gpi3",     "gpi4",          "gpi5"};
+    std::vector<const Setting*> settings(std::size(names));
+    std::transform(std::begin(names), std::end(names), settings.begin(), FindSetting);
 
     if (bCsv)
         run.Out() << "time,ignition,input_voltage_mv,gpi1,gpi2,gpi3,gpi4,gpi5" << std::endl;
