@@ -1,5 +1,6 @@
 // The manifest of the program, as the system's loader reads it: this test program embeds the same
 // resource script, so its own process context is the program's.
+#include "tests/support/OwnFolder.h"
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,14 +12,21 @@
 namespace
 {
 
-std::string EmbeddedManifest()
+std::string EmbeddedManifest(HMODULE module)
 {
-    const HRSRC resource = FindResourceW(nullptr, CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST);
-    const HGLOBAL data = resource ? LoadResource(nullptr, resource) : nullptr;
+    const HRSRC resource = FindResourceW(module, CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST);
+    const HGLOBAL data = resource ? LoadResource(module, resource) : nullptr;
     if (!data)
         return {};
     return std::string(static_cast<const char*>(LockResource(data)),
-                       SizeofResource(nullptr, resource));
+                       SizeofResource(module, resource));
+}
+
+std::string Identity(const std::string& architecture)
+{
+    return "<assemblyIdentity type=\"win32\" name=\"Quorvex.Utility\" version=\"1.0.0.1\" "
+           "processorArchitecture=\"" +
+           architecture + "\"/>";
 }
 
 // A setting of the process's manifest by its namespace, or "(none)" when the loader found none.
@@ -71,13 +79,24 @@ TEST(Manifest, NamesTheProcessorArchitectureOfTheBuild)
 #else
     const std::string architecture = "x86";
 #endif
-    const std::string manifest = EmbeddedManifest();
-    EXPECT_NE(manifest.find("<assemblyIdentity type=\"win32\" name=\"Quorvex.Utility\" "
-                            "version=\"1.0.0.1\" processorArchitecture=\"" +
-                            architecture + "\"/>"),
-              std::string::npos)
-        << manifest;
+    const std::string manifest = EmbeddedManifest(nullptr);
+    EXPECT_NE(manifest.find(Identity(architecture)), std::string::npos) << manifest;
 }
+
+#ifdef QUORVEX_X86_PROGRAM_FROM_TEST
+// The x86 program comes from the other build tree (scripts/build builds both) and is read here as
+// data, which costs no process of the emulated 32-bit Wine.
+TEST(Manifest, OfTheX86ProgramNamesX86)
+{
+    const std::wstring path = OwnFolder() + QUORVEX_X86_PROGRAM_FROM_TEST;
+    const HMODULE program = LoadLibraryExW(
+        path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(program, nullptr) << "the x86 program is missing; scripts/build builds both";
+    const std::string manifest = EmbeddedManifest(program);
+    FreeLibrary(program);
+    EXPECT_NE(manifest.find(Identity("x86")), std::string::npos) << manifest;
+}
+#endif
 
 TEST(Manifest, DeclaresWindows7To11)
 {
