@@ -8,6 +8,29 @@
 #include "device/Quorvex.h"
 #include "res/resource.h"
 
+namespace
+{
+// The tab row's extra height and the top of the pages are pixels at 96 DPI. The program declares
+// itself DPI-aware, so the system no longer stretches the window: they grow with the window's DPI
+// here, as the templates' dialog units do.
+int ScaleForDpi(HWND hWnd, int nPixelsAt96Dpi)
+{
+    using GetDpiForWindowProc = UINT(WINAPI*)(HWND);
+    // Windows 10 1607 and later know each monitor's DPI; before, the system's is the only one.
+    static const auto pGetDpiForWindow =
+        reinterpret_cast<GetDpiForWindowProc>(reinterpret_cast<void*>(
+            ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    UINT dpi = pGetDpiForWindow ? pGetDpiForWindow(hWnd) : 0;
+    if (dpi == 0)
+    {
+        HDC hdc = ::GetDC(hWnd);
+        dpi = static_cast<UINT>(::GetDeviceCaps(hdc, LOGPIXELSY));
+        ::ReleaseDC(hWnd, hdc);
+    }
+    return ::MulDiv(nPixelsAt96Dpi, static_cast<int>(dpi), 96);
+}
+} // namespace
+
 CQuorvex_UtilityDlg::CQuorvex_UtilityDlg()
     : CDialog(IDD_QUORVEX_UTILITY_DIALOG),
       m_hIcon(::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME)))
@@ -64,11 +87,12 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
 
     RECT itemRect = {};
     m_tabPages.GetItemRect(0, &itemRect);
-    m_tabPages.SetItemSize({itemRect.right - itemRect.left, itemRect.bottom - itemRect.top + 20});
+    m_tabPages.SetItemSize(
+        {itemRect.right - itemRect.left, itemRect.bottom - itemRect.top + ScaleForDpi(m_hWnd, 20)});
 
     RECT client = {};
     m_tabPages.GetClientRect(&client);
-    const RECT pageRect = {1, 41, client.right - 1, client.bottom - 1};
+    const RECT pageRect = {1, ScaleForDpi(m_hWnd, 41), client.right - 1, client.bottom - 1};
 
     const std::array<CDialog*, 5> pages = Pages();
     const UINT templates[] = {IDD_DIALOG_CONFIG_TAB1, IDD_DIALOG_CONFIG_TAB2,

@@ -26,7 +26,7 @@ namespace
 
 // Marked as the simulator's in the first field a technician sees, so that a simulator left beside
 // the program on a vehicle can never pass for the device.
-constexpr char biosVersion[] = "SIMULATOR QVX.B1.07";
+constexpr char biosVersion[] = "SIMULATOR";
 constexpr int dllMajor = 1;
 constexpr int dllMinor = 0;
 constexpr int hwVersion = 1; // board "B"

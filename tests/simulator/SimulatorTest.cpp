@@ -516,7 +516,7 @@ TEST_F(Simulator, OnlyVersionsAndRegistrationAnswerWhileDisconnected)
     expectAllRefused("before Connect");
     char bios[32] = {};
     EXPECT_TRUE(api.Get_BIOS_Version(bios, sizeof bios));
-    EXPECT_STREQ(bios, "SIMULATOR QVX.B1.07");
+    EXPECT_STREQ(bios, "SIMULATOR");
     int major = untouched, minor = untouched;
     EXPECT_EQ(api.Get_DLL_Version(&major, &minor), 1);
     EXPECT_EQ(major, 1);
@@ -731,9 +731,9 @@ TEST_F(Simulator, BiosVersionNeverWritesPastTheBuffer)
         std::string text;
     };
     const std::vector<Case> cases = {
-        {32, true, "SIMULATOR QVX.B1.07"},
-        {20, true, "SIMULATOR QVX.B1.07"},
-        {19, true, "SIMULATOR QVX.B1.0"},
+        {32, true, "SIMULATOR"},
+        {10, true, "SIMULATOR"},
+        {9, true, "SIMULATO"},
         {4, true, "SIM"},
         {1, true, ""},
         {0, false, ""},
