@@ -2,6 +2,7 @@
 // standard output, standard error and the exit code out, each vehicle a flash file of its own.
 // Real time; every wait is bounded.
 #include "tests/support/OwnFolder.h"
+#include "tests/cli/Lines.h"
 #include <windows.h>
 
 #include <gmock/gmock.h>
@@ -39,15 +40,6 @@ std::string ReadFile(const std::wstring& path)
     for (char c : text)
         if (c != '\r')
             lines += c;
-    return lines;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
     return lines;
 }
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Quorvexctl.h"
+#include "tests/cli/Lines.h"
 #include "tests/support/FakeDevice.h"
 #include "tests/support/TestSeams.h"
 
@@ -153,15 +154,6 @@ protected:
     std::vector<DWORD> waits;
     std::function<bool()> whileWaiting;
 };
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 TEST_F(QuorvexctlTest, GetShowsTheWindowsTextsAndTheCodes)
 {
