@@ -22,7 +22,8 @@ using Json = nlohmann::json;
 
 namespace
 {
-constexpr DWORD kRunTimeoutMs = 60000; // generous for Wine on a busy machine
+// Generous: where 32-bit Wine is emulated an x86 process takes about a minute to start.
+constexpr DWORD kRunTimeoutMs = 300000;
 
 std::string Narrow(const std::wstring& text)
 {
@@ -194,8 +195,11 @@ TEST_F(QuorvexctlEndToEnd, EventsPrintsAScriptedAlarmAndEndsAfterItsTime)
         ASSERT_EQ(line.size(), 44u) << line;
         EXPECT_EQ(line.substr(23), " ==> Over temperature") << line;
     }
+    // It ends after its 2 s, not long after: measured against a command that ends at once, since
+    // the start of a process alone may take a minute.
+    const Output info = Run(L"info", Path(L"flash.txt"), L"");
     EXPECT_GE(events.milliseconds, 2000u);
-    EXPECT_LT(events.milliseconds, 20000u);
+    EXPECT_LT(events.milliseconds, info.milliseconds + 18000u);
 
     const Output json = Run(L"events --for 1 --json", Path(L"flash.txt"), L"alarm=200:0x03");
     ASSERT_EQ(json.code, 0u) << json.err;

@@ -20,6 +20,10 @@ fs::path TestFolder()
     return fs::path(path).parent_path();
 }
 
+// A healthy probe ends in a fraction of a second; where 32-bit Wine is emulated an x86 process
+// takes about a minute to start.
+constexpr DWORD kProbeTimeoutMs = 300000;
+
 struct ProbeResult
 {
     DWORD exitCode;
@@ -62,7 +66,7 @@ ProbeResult RunProbe(const fs::path& probe, const fs::path& workingFolder,
     // Wait for the probe, not for the end of the pipe: Wine's own helper processes may inherit
     // its write end and keep it open. The probe's few lines fit in the pipe's buffer.
     DWORD exitCode = DWORD(-1);
-    if (::WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0)
+    if (::WaitForSingleObject(process.hProcess, kProbeTimeoutMs) == WAIT_OBJECT_0)
         ::GetExitCodeProcess(process.hProcess, &exitCode);
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
