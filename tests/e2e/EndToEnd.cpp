@@ -456,11 +456,10 @@ void CheckSystem1(const MainWindow& main)
 {
     const HWND page = main.Page(kSystem1);
     WaitForFields(page, "System 1", kSystem1Fields);
-    ExpectFields(
-        page, "\"System 1\": BIOS, MCU, ignition, power type, voltage level",
-        {IDC_EDIT_BIOS_VERSION, IDC_EDIT_MCU_VERSION, IDC_EDIT_IGNITION, IDC_EDIT_POWER_TYPE,
-         IDC_EDIT_VOLTAGE_LEVEL},
-        {L"SIMULATOR", L"QX417R17", L"ON", L"12V", L"11.5V / 10.5V       23.0V / 21.0V"});
+    ExpectFields(page, "\"System 1\": BIOS, MCU, ignition, power type, voltage level",
+                 {IDC_EDIT_BIOS_VERSION, IDC_EDIT_MCU_VERSION, IDC_EDIT_IGNITION,
+                  IDC_EDIT_POWER_TYPE, IDC_EDIT_VOLTAGE_LEVEL},
+                 {L"SIMULATOR", L"QX417R17", L"ON", L"12V", L"11.5V / 10.5V       23.0V / 21.0V"});
     const std::wstring voltage = Field(page, IDC_EDIT_INPUT_VOLTAGE);
     double volts = 0;
     wchar_t unit[4] = {};
