@@ -731,13 +731,8 @@ TEST_F(Simulator, BiosVersionNeverWritesPastTheBuffer)
         std::string text;
     };
     const std::vector<Case> cases = {
-        {32, true, "SIMULATOR"},
-        {10, true, "SIMULATOR"},
-        {9, true, "SIMULATO"},
-        {4, true, "SIM"},
-        {1, true, ""},
-        {0, false, ""},
-        {-1, false, ""},
+        {32, true, "SIMULATOR"}, {10, true, "SIMULATOR"}, {9, true, "SIMULATO"}, {4, true, "SIM"},
+        {1, true, ""},           {0, false, ""},          {-1, false, ""},
     };
     for (const Case& c : cases)
     {
