@@ -3,6 +3,7 @@
 // Real time; every wait is bounded.
 #include "tests/support/OwnFolder.h"
 #include "tests/cli/Lines.h"
+#include "tests/support/StartCost.h"
 #include <windows.h>
 
 #include <gmock/gmock.h>
@@ -22,8 +23,8 @@ using Json = nlohmann::json;
 
 namespace
 {
-// Generous: where 32-bit Wine is emulated an x86 process takes about a minute to start.
-constexpr DWORD kRunTimeoutMs = 300000;
+// The longest command here runs for 2 s.
+const DWORD kRunTimeoutMs = StartBoundMs(30000);
 
 std::string Narrow(const std::wstring& text)
 {
@@ -128,6 +129,32 @@ protected:
     std::wstring m_folder;
     static inline int s_nFolders = 0;
 };
+
+// What the 32-bit build must show (the rest is the same code on both): the program loads the
+// library and calls it right, outputs and arguments each in their place.
+TEST_F(QuorvexctlEndToEnd, ReadsAndSetsThroughTheLibrary)
+{
+    const std::wstring flash = Path(L"vehicle.txt");
+    const Output got = Run(L"get --json", flash);
+    ASSERT_EQ(got.code, 0u) << got.err;
+    const Json factory = Json::parse(got.out);
+    // GetDelayTimeOption writes four outputs: off time 1, on time 0, off enable 1, on enable 0.
+    EXPECT_EQ(factory["delay_off_time"]["code"], 1);
+    EXPECT_EQ(factory["delay_on_time"]["code"], 0);
+    EXPECT_EQ(factory["power_off_delay"]["code"], 1);
+    EXPECT_EQ(factory["power_on_delay"]["code"], 0);
+    EXPECT_EQ(factory["gpo3"]["text"], "Low");
+
+    const std::wstring profile = Path(L"one setting.txt");
+    Write(profile, "gpo3 = High\n");
+    const std::wstring log = Path(L"calls.log");
+    const Output applied = Run(L"apply \"" + profile + L"\"", flash, L"log=" + log);
+    ASSERT_EQ(applied.code, 0u) << applied.err;
+    const std::string calls = ReadFile(log);
+    EXPECT_THAT(calls, HasSubstr(" GetGPOStatus() = 1 -> 0, 0, 0, 0\n"));
+    EXPECT_THAT(calls, HasSubstr(" SetGPOControl(0, 0, 1, 0) = 1\n"));
+    EXPECT_THAT(calls, HasSubstr(" GetGPOStatus() = 1 -> 0, 0, 1, 0\n"));
+}
 
 TEST_F(QuorvexctlEndToEnd, AProfileExportedFromOneVehicleMakesTheNextOneTheSame)
 {

@@ -3,6 +3,7 @@
 // bounded. With --pictures <folder> it instead saves a bitmap of the main window on each page;
 // with --program <exe> --system1-only it checks only that the given program's "System 1" fills.
 #include "tests/support/OwnFolder.h"
+#include "tests/support/StartCost.h"
 #include <windows.h>
 #include <commctrl.h>
 
@@ -19,11 +20,12 @@
 namespace
 {
 
-// Generous for Wine on a busy machine; a healthy run needs a fraction of each.
-constexpr DWORD kStartTimeoutMs = 30000;
+// Generous for Wine on a busy machine; a healthy run needs a fraction of each. Starting and ending
+// the program also allow for what a process start costs here.
+const DWORD kStartTimeoutMs = StartBoundMs(30000);
 constexpr DWORD kFillTimeoutMs = 10000;
 constexpr DWORD kShowTimeoutMs = 10000; // a page, a message box
-constexpr DWORD kExitTimeoutMs = 10000;
+const DWORD kExitTimeoutMs = StartBoundMs(10000);
 constexpr UINT kAnswerTimeoutMs = 5000;
 
 const wchar_t* const kSaveConfirmation = L"The following settings have been saved :\n\n"

@@ -1,5 +1,6 @@
 // Where Quorvex.dll is looked for, and what the user is told when it cannot be used. Each case
 // lays out a folder and runs the loader as its own process there.
+#include "tests/support/StartCost.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -20,9 +21,8 @@ fs::path TestFolder()
     return fs::path(path).parent_path();
 }
 
-// A healthy probe ends in a fraction of a second; where 32-bit Wine is emulated an x86 process
-// takes about a minute to start.
-constexpr DWORD kProbeTimeoutMs = 300000;
+// A healthy probe ends as soon as it has started.
+const DWORD kProbeTimeoutMs = StartBoundMs(30000);
 
 struct ProbeResult
 {
