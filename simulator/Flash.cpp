@@ -7,6 +7,10 @@
 #include <shlobj.h>
 #include <knownfolders.h>
 
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
 namespace quorvex_sim
 {
 
@@ -87,10 +91,15 @@ Settings parseFlash(std::string_view text, std::vector<std::string>& complaints)
     return settings;
 }
 
-Settings loadFlash(const std::wstring& path, std::vector<std::string>& complaints)
+namespace
+{
+
+// The whole file; nullopt when it does not exist. Complaints for a file that cannot be read.
+std::optional<std::string> readSmallFile(const std::wstring& path,
+                                         std::vector<std::string>& complaints)
 {
     if (path.empty())
-        return factorySettings();
+        return std::nullopt;
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -99,7 +108,7 @@ Settings loadFlash(const std::wstring& path, std::vector<std::string>& complaint
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
             complaints.push_back("cannot be read (error " + std::to_string(error) +
                                  "); factory values used");
-        return factorySettings();
+        return std::nullopt;
     }
     std::string text(maxFlashBytes + 1, '\0');
     DWORD total = 0;
@@ -122,13 +131,13 @@ Settings loadFlash(const std::wstring& path, std::vector<std::string>& complaint
     {
         complaints.push_back(readable ? "is too large; factory values used"
                                       : "cannot be read; factory values used");
-        return factorySettings();
+        return std::nullopt;
     }
     text.resize(total);
-    return parseFlash(text, complaints);
+    return text;
 }
 
-bool saveFlash(const std::wstring& path, const Settings& settings)
+bool saveText(const std::wstring& path, const std::string& text)
 {
     if (path.empty())
         return false;
@@ -142,7 +151,6 @@ bool saveFlash(const std::wstring& path, const Settings& settings)
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    const std::string text = formatFlash(settings);
     DWORD written = 0;
     const bool complete =
         WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
@@ -153,6 +161,79 @@ bool saveFlash(const std::wstring& path, const Settings& settings)
         return true;
     DeleteFileW(temporary.c_str());
     return false;
+}
+
+constexpr std::string_view clockSecondsKey = "clock_seconds=";
+constexpr std::string_view clockSetAtKey = "clock_set_at=";
+
+} // namespace
+
+Settings loadFlash(const std::wstring& path, std::vector<std::string>& complaints)
+{
+    const std::optional<std::string> text = readSmallFile(path, complaints);
+    return text ? parseFlash(*text, complaints) : factorySettings();
+}
+
+bool saveFlash(const std::wstring& path, const Settings& settings)
+{
+    return saveText(path, formatFlash(settings));
+}
+
+std::wstring workingPath(const std::wstring& flashPath)
+{
+    return flashPath.empty() ? std::wstring() : flashPath + L".working";
+}
+
+Working loadWorking(const std::wstring& flashPath, bool& switchedOn,
+                    std::vector<std::string>& complaints)
+{
+    Working working;
+    const std::optional<std::string> text = readSmallFile(workingPath(flashPath), complaints);
+    switchedOn = !text;
+    if (!text)
+    {
+        working.settings = loadFlash(flashPath, complaints);
+        return working;
+    }
+    // The clock's two lines, then the settings as the flash file holds them.
+    std::string settings;
+    for (size_t start = 0; start < text->size();)
+    {
+        const size_t end = std::min(text->find('\n', start), text->size());
+        const std::string_view line = trim(std::string_view(*text).substr(start, end - start));
+        start = end + 1;
+        long long value = 0;
+        if (line.starts_with(clockSecondsKey) || line.starts_with(clockSetAtKey))
+        {
+            const bool seconds = line.starts_with(clockSecondsKey);
+            const std::string_view number =
+                line.substr((seconds ? clockSecondsKey : clockSetAtKey).size());
+            if (std::from_chars(number.data(), number.data() + number.size(), value).ec ==
+                    std::errc() &&
+                value >= 0)
+            {
+                if (seconds)
+                    working.clockSeconds = static_cast<int>(value % 86400);
+                else
+                    working.clockSetAt = static_cast<uint64_t>(value);
+            }
+            continue;
+        }
+        settings.append(line);
+        settings += '\n';
+    }
+    working.settings = parseFlash(settings, complaints);
+    return working;
+}
+
+bool saveWorking(const std::wstring& flashPath, const Working& working)
+{
+    std::string text =
+        "# Quorvex MCU working settings and clock (simulated); delete the file to\r\n"
+        "# switch the device off and on\r\n";
+    text += std::string(clockSecondsKey) + std::to_string(working.clockSeconds) + "\r\n";
+    text += std::string(clockSetAtKey) + std::to_string(working.clockSetAt) + "\r\n";
+    return saveText(workingPath(flashPath), text + formatFlash(working.settings));
 }
 
 } // namespace quorvex_sim

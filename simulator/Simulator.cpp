@@ -62,15 +62,14 @@ struct Device
     Scenario scenario;
     std::wstring flashFile;
     HANDLE callLog = INVALID_HANDLE_VALUE;
+    HANDLE turn = nullptr; // one call at a time, across every process that uses this flash file
 
     // Shared with the alarm thread.
     std::mutex mutex;
-    Settings settings{};
+    Working working; // as the working file holds it, while a call runs
     bool connected = false;
     AlarmCallback callback = nullptr;
     size_t voltageReads = 0;
-    int rtcSeconds = 0; // device clock: time of day at rtcSetAtMs
-    uint64_t rtcSetAtMs = 0;
     HANDLE alarmStop = nullptr;
     unsigned alarmRun = 0;
     int raisedLimitAlarms = 0;
@@ -81,6 +80,8 @@ struct Device
     {
         if (callLog != INVALID_HANDLE_VALUE)
             CloseHandle(callLog);
+        if (turn)
+            CloseHandle(turn);
     }
 };
 
@@ -114,10 +115,19 @@ void startUp(Device& d)
     }
 
     d.flashFile = flashPath();
-    std::vector<std::string> flashComplaints;
-    d.settings = loadFlash(d.flashFile, flashComplaints);
-    for (const std::string& complaint : flashComplaints)
-        report("flash file \"" + toUtf8(d.flashFile) + "\": " + complaint);
+    if (d.flashFile.empty())
+    {
+        d.working.settings = factorySettings(); // a device of this process alone
+        return;
+    }
+    // Named after the flash file, which is the device: a name may hold no backslash.
+    uint64_t hash = 14695981039346656037ull;
+    for (wchar_t c : d.flashFile)
+        hash = (hash ^ static_cast<uint64_t>(towupper(c))) * 1099511628211ull;
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\Quorvex.dll simulator %016llx",
+             static_cast<unsigned long long>(hash));
+    d.turn = CreateMutexW(nullptr, FALSE, name);
 }
 
 Device& device()
@@ -233,15 +243,60 @@ enum class Needs
 {
     nothing,
     connection,
+    memory, // the connection, and the working settings and clock
 };
 
-// Every operation goes through here: latency, injected failures, the connection rule, the lock
-// and the call log. The body fills `outputs` with what it wrote, for the log.
+// The device's turn for one call: calls from every process that loads the library are served one
+// at a time, as the controller serves one command at a time.
+class Turn
+{
+public:
+    explicit Turn(HANDLE mutex) : mutex_(mutex)
+    {
+        // WAIT_ABANDONED: a process ended in the middle of a call; the device goes on.
+        if (mutex_)
+            WaitForSingleObject(mutex_, INFINITE);
+    }
+    ~Turn()
+    {
+        if (mutex_)
+            ReleaseMutex(mutex_);
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    HANDLE mutex_;
+};
+
+// Runs body on the working settings as every process sees them, and keeps what it changed.
+template <typename Body> int withMemory(Device& d, std::string& outputs, Body body)
+{
+    if (d.flashFile.empty())
+        return body(d, outputs);
+    bool switchedOn = false;
+    std::vector<std::string> complaints;
+    const Working before = loadWorking(d.flashFile, switchedOn, complaints);
+    for (const std::string& complaint : complaints)
+        report((switchedOn ? "flash file \"" + toUtf8(d.flashFile)
+                           : "working file \"" + toUtf8(workingPath(d.flashFile))) +
+               "\": " + complaint);
+    d.working = before;
+    const int result = body(d, outputs);
+    if (switchedOn || d.working != before)
+        saveWorking(d.flashFile, d.working);
+    return result;
+}
+
+// Every operation goes through here: the device's turn, latency, injected failures, the
+// connection rule, the working settings, the lock and the call log. The body fills `outputs` with
+// what it wrote, for the log.
 template <typename Body>
 int perform(const char* name, Needs needs, const std::string& arguments, Body body)
 {
     Device& d = device();
     const uint64_t calledAt = d.clock.microseconds();
+    Turn turn(d.turn);
     if (d.scenario.latencyMs > 0)
     {
         // Sleep may wake a little early by the tick count: a call takes at least its latency.
@@ -254,9 +309,9 @@ int perform(const char* name, Needs needs, const std::string& arguments, Body bo
     {
         std::lock_guard lock(d.mutex);
         const bool refused =
-            d.scenario.failing.contains(name) || (needs == Needs::connection && !d.connected);
+            d.scenario.failing.contains(name) || (needs != Needs::nothing && !d.connected);
         if (!refused)
-            result = body(d, outputs);
+            result = needs == Needs::memory ? withMemory(d, outputs, body) : body(d, outputs);
     }
     logLine(d, calledAt,
             std::string(name) + '(' + arguments + ") = " + std::to_string(result) +
@@ -274,7 +329,7 @@ struct Reading
 // Nothing is written unless every output is there.
 int getSettings(const char* name, std::initializer_list<Reading> readings)
 {
-    return perform(name, Needs::connection, "",
+    return perform(name, Needs::memory, "",
                    [&](Device& d, std::string& outputs)
                    {
                        for (const Reading& r : readings)
@@ -282,7 +337,7 @@ int getSettings(const char* name, std::initializer_list<Reading> readings)
                                return 0;
                        for (const Reading& r : readings)
                        {
-                           *r.out = d.settings.*r.member;
+                           *r.out = d.working.settings.*r.member;
                            appendValue(outputs, *r.out);
                        }
                        return 1;
@@ -294,8 +349,9 @@ int setSettings(const char* name, std::initializer_list<Assignment> values)
     std::string arguments;
     for (const Assignment& a : values)
         appendValue(arguments, a.value);
-    return perform(name, Needs::connection, arguments,
-                   [&](Device& d, std::string&) { return assign(d.settings, values) ? 1 : 0; });
+    return perform(name, Needs::memory, arguments,
+                   [&](Device& d, std::string&)
+                   { return assign(d.working.settings, values) ? 1 : 0; });
 }
 
 int getConstant(const char* name, int* value, int constant)
@@ -403,19 +459,19 @@ extern "C"
 
     int QUORVEX_CALL SetLoadDefault(void)
     {
-        return perform("SetLoadDefault", Needs::connection, "",
+        return perform("SetLoadDefault", Needs::memory, "",
                        [](Device& d, std::string&)
                        {
-                           d.settings = factorySettings();
+                           d.working.settings = factorySettings();
                            return 1;
                        });
     }
 
     int QUORVEX_CALL SetFlashUpdate(void)
     {
-        return perform("SetFlashUpdate", Needs::connection, "",
+        return perform("SetFlashUpdate", Needs::memory, "",
                        [](Device& d, std::string&)
-                       { return saveFlash(d.flashFile, d.settings) ? 1 : 0; });
+                       { return saveFlash(d.flashFile, d.working.settings) ? 1 : 0; });
     }
 
     bool QUORVEX_CALL Get_BIOS_Version(char* buffer, int size)
@@ -501,16 +557,18 @@ extern "C"
 
     int QUORVEX_CALL SetRTCTimer(int hour, int minute, int second)
     {
-        return perform("SetRTCTimer", Needs::connection, list({hour, minute, second}),
-                       [&](Device& d, std::string&)
-                       {
-                           if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
-                               second > 59)
-                               return 0;
-                           d.rtcSeconds = hour * 3600 + minute * 60 + second;
-                           d.rtcSetAtMs = d.clock.milliseconds();
-                           return 1;
-                       });
+        return perform(
+            "SetRTCTimer", Needs::memory, list({hour, minute, second}),
+            [&](Device& d, std::string&)
+            {
+                if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+                    return 0;
+                FILETIME now = {};
+                GetSystemTimeAsFileTime(&now);
+                d.working.clockSeconds = hour * 3600 + minute * 60 + second;
+                d.working.clockSetAt = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+                return 1;
+            });
     }
 
     int QUORVEX_CALL GetAlarmTimer(int* hour, int* minute, int* second)

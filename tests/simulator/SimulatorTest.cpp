@@ -114,6 +114,7 @@ namespace
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
 
 struct Api
 {
@@ -402,6 +403,12 @@ protected:
         return load(scenario);
     }
 
+    // The device switched off and on: it forgets its working settings and starts from flash.
+    void switchOffAndOn()
+    {
+        DeleteFileW((flashFile_ + L".working").c_str());
+    }
+
     bool loadConnected(const std::wstring& scenario = L"")
     {
         if (!load(scenario))
@@ -662,6 +669,7 @@ TEST_F(Simulator, LoadDefaultRestoresFactoryValuesButNotFlash)
     EXPECT_EQ(api.SetLoadDefault(), 1);
     EXPECT_EQ(readSettings(api), factory);
 
+    switchOffAndOn();
     ASSERT_TRUE(reload());
     ASSERT_EQ(api.Connect(), 1);
     EXPECT_EQ(readSettings(api), with(factory, {{"gps", 0}}));
@@ -678,12 +686,47 @@ TEST_F(Simulator, FlashUpdateIsReadBackByTheNextLoad)
     EXPECT_EQ(api.SetSIMCardSelect(1), 1);
     const Settings saved = readSettings(api);
     EXPECT_EQ(api.SetFlashUpdate(), 1);
-    EXPECT_EQ(api.SetGPSControl(0), 1); // after the save: gone with the reload
+    EXPECT_EQ(api.SetGPSControl(0), 1); // after the save: gone when the device is switched off
 
+    switchOffAndOn();
     ASSERT_TRUE(reload());
     ASSERT_EQ(api.Connect(), 1);
     EXPECT_EQ(readSettings(api), saved);
-    EXPECT_THAT(filesIn(folder_), ElementsAreArray({L"flash.txt"}));
+    EXPECT_THAT(filesIn(folder_), UnorderedElementsAre(L"flash.txt", L"flash.txt.working"));
+}
+
+// One device per computer, as a controller: every process that loads the library meets the same
+// working settings, which outlive the process until the device is switched off.
+TEST_F(Simulator, WorkingSettingsOutliveTheProcessUntilSwitchedOff)
+{
+    writeFile(flashFile_, "gps=0\n");
+    ASSERT_TRUE(loadConnected());
+    EXPECT_EQ(api.SetBTControl(0), 1);
+    EXPECT_EQ(api.SetRTCTimer(13, 14, 15), 1);
+
+    ASSERT_TRUE(reload());
+    ASSERT_EQ(api.Connect(), 1);
+    EXPECT_EQ(readSettings(api), with(factory, {{"gps", 0}, {"bluetooth", 0}}));
+    EXPECT_THAT(readFile(flashFile_ + L".working"), HasSubstr("clock_seconds=47655\r\n"));
+
+    switchOffAndOn();
+    EXPECT_EQ(readSettings(api), with(factory, {{"gps", 0}}));
+}
+
+TEST_F(Simulator, CallsAreServedOneAtATime)
+{
+    ASSERT_TRUE(loadConnected(L"latency=150"));
+    const ULONGLONG start = GetTickCount64();
+    std::thread other(
+        [&]
+        {
+            int gps = untouched;
+            EXPECT_EQ(api.GetGPSStatus(&gps), 1);
+        });
+    int bluetooth = untouched;
+    EXPECT_EQ(api.GetBTStatus(&bluetooth), 1);
+    other.join();
+    EXPECT_GE(GetTickCount64() - start, 290u);
 }
 
 TEST_F(Simulator, FlashUpdateFailsWhenTheFileCannotBeWritten)
@@ -707,6 +750,7 @@ TEST_F(Simulator, BadFlashContentGivesFactoryValuesForWhatIsBad)
     {
         SCOPED_TRACE(::testing::PrintToString(content));
         writeFile(flashFile_, content);
+        switchOffAndOn();
         stderrOf([&] { ASSERT_TRUE(loadConnected()); });
         EXPECT_EQ(readSettings(api), with(factory, changes));
         unload();
@@ -714,6 +758,7 @@ TEST_F(Simulator, BadFlashContentGivesFactoryValuesForWhatIsBad)
 
     // A folder where the file should be: unreadable, and still no harm.
     DeleteFileW(flashFile_.c_str());
+    switchOffAndOn();
     CreateDirectoryW(flashFile_.c_str(), nullptr);
     stderrOf([&] { ASSERT_TRUE(loadConnected()); });
     EXPECT_EQ(readSettings(api), factory);
@@ -950,10 +995,15 @@ TEST_F(Simulator, LibraryStaysLoadedUntilItsAlarmThreadEnds)
     ASSERT_TRUE(alarmArrives());
     ASSERT_TRUE(alarmArrives());
 
+    // A reference of our own for the call: the alarm thread may let go of the library as soon
+    // as Disconnect stops it, while Disconnect is still returning.
+    HMODULE held = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(0, L"Quorvex.dll", &held));
     const auto disconnect = reinterpret_cast<decltype(&quorvex_abi::Disconnect)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(stillThere, "Disconnect")));
+        reinterpret_cast<void (*)()>(GetProcAddress(held, "Disconnect")));
     ASSERT_NE(disconnect, nullptr);
     EXPECT_EQ(disconnect(), 1);
+    FreeLibrary(held);
     for (int i = 0; i < 400 && GetModuleHandleW(L"Quorvex.dll"); ++i)
         Sleep(5);
     EXPECT_EQ(GetModuleHandleW(L"Quorvex.dll"), nullptr);
