@@ -5,11 +5,16 @@
 
 #include "app/AboutDlg.h"
 #include "app/ShowStatus.h"
+#include "device/DeviceLock.h"
 #include "device/Quorvex.h"
 #include "res/resource.h"
 
 namespace
 {
+// How long the window waits for a command of quorvexctl to finish with the device before it starts
+// without it.
+constexpr DWORD kDeviceWaitMs = 3000;
+
 // The tab row's extra height and the top of the pages are pixels at 96 DPI. The program declares
 // itself DPI-aware, so the system no longer stretches the window: they grow with the window's DPI
 // here, as the templates' dialog units do.
@@ -115,7 +120,18 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     swprintf(dllPart, 64, L"DLL ver : %d.%d", major, minor);
     m_editStatus.SetWindowText(dllPart);
 
-    if (Connect() != 1)
+    m_bDeviceHeld = DeviceLock().Acquire(DeviceUser::Window, kDeviceWaitMs);
+    if (!m_bDeviceHeld)
+    {
+        // Connected, the window would talk to the device in the middle of the other program's
+        // work; so it starts as it does without a device.
+        const std::wstring text =
+            L"The device is in use by " + HolderText(DeviceLock().Holder()) +
+            L".\n\nQuorvex Utility starts without the device: every value shows \"?\". Close it "
+            L"and start it again when the other program has finished.";
+        MessageBox(text.c_str(), nullptr, MB_ICONEXCLAMATION);
+    }
+    else if (Connect() != 1)
     {
         MessageBox(L"Connect to device failed!!!", nullptr, MB_ICONEXCLAMATION);
     }
@@ -257,7 +273,12 @@ HCURSOR CQuorvex_UtilityDlg::OnQueryDragIcon()
 void CQuorvex_UtilityDlg::OnDestroy()
 {
     CDialog::OnDestroy();
+    // Without the device, a Disconnect could end the session of the program that holds it.
+    if (!m_bDeviceHeld)
+        return;
     Disconnect();
+    DeviceLock().Release();
+    m_bDeviceHeld = false;
 }
 
 void ShowStatus(LPCWSTR lpszText)

@@ -10,7 +10,8 @@
 #include "platform/Afx.h"
 
 // The main window: the five pages in a tab control, the hidden status line, "Load Default" and
-// "Save". It opens the device connection at start-up and closes it when it is destroyed.
+// "Save". It takes the device and opens the connection at start-up, and closes the connection and
+// lets the device go when it is destroyed.
 class CQuorvex_UtilityDlg : public CDialog
 {
 public:
@@ -26,6 +27,7 @@ public:
     CDialogConfigTab3 m_dlgTab3;
     CDialogConfigTab4 m_dlgTab4;
     CDialogConfigTab5 m_dlgTab5;
+    bool m_bDeviceHeld = false; // from Connect to Disconnect no other program uses the device
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -97,6 +97,42 @@ TEST_F(MainWindowTest, FailedConnectIsReportedOnceAndStartUpGoesOn)
     EXPECT_TRUE(seams.timers.IsArmed(dlg->m_dlgTab1.m_hWnd, 1));
 }
 
+// quorvexctl busy with the device: the window waits a moment, then says so once and starts as it
+// does without a device; it neither connects nor, when it closes, disconnects the other program.
+TEST_F(MainWindowTest, DeviceInUseByAnotherProgramIsReportedOnceAndStartUpGoesOn)
+{
+    const std::vector<std::pair<std::optional<DeviceUser>, std::wstring>> holders = {
+        {DeviceUser::Quorvexctl, L"quorvexctl"},
+        {DeviceUser::Window, L"the Quorvex Utility window"},
+        {std::nullopt, L"another program"},
+    };
+    for (const auto& [holder, named] : holders)
+    {
+        SCOPED_TRACE(::testing::PrintToString(named));
+        FakeDevice busy;
+        busy.lock.busy = true;
+        busy.lock.holder = holder;
+        seams.boxes.boxes.clear();
+        Open();
+
+        EXPECT_EQ(busy.lock.lastUser, DeviceUser::Window);
+        EXPECT_GE(busy.lock.lastWaitMs, 1000u);
+        ASSERT_EQ(seams.boxes.boxes.size(), 1u);
+        const RecordedBox& box = seams.boxes.boxes[0];
+        EXPECT_EQ(box.text, L"The device is in use by " + named +
+                                L".\n\nQuorvex Utility starts without the device: every value "
+                                L"shows \"?\". Close it and start it again when the other program "
+                                L"has finished.");
+        EXPECT_EQ(box.nType, UINT(MB_ICONEXCLAMATION));
+        EXPECT_EQ(box.hOwner, dlg->m_hWnd);
+        EXPECT_EQ(busy.CountOf("Connect"), 0);
+        EXPECT_TRUE(dlg->m_dlgTab1.m_bRefreshStarted);
+
+        ::DestroyWindow(dlg->m_hWnd);
+        EXPECT_EQ(busy.CountOf("Disconnect"), 0);
+    }
+}
+
 TEST_F(MainWindowTest, PagesInitialiseBeforeTheConnectionOpens)
 {
     Open();

@@ -55,11 +55,13 @@ FakeDevice::FakeDevice()
 {
     s_pCurrent = this;
     g_quorvex = MakeFakeFunctions();
+    SetDeviceLock(&lock);
 }
 
 FakeDevice::~FakeDevice()
 {
     g_quorvex = QuorvexFunctions{};
+    SetDeviceLock(nullptr);
     s_pCurrent = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceLock.h"
 #include "device/Quorvex.h"
 
 struct DeviceCall
@@ -26,6 +27,28 @@ struct DeviceAnswer
 {
     int result = 1;
     std::vector<int> outputs; // written to the output parameters in order; missing ones untouched
+};
+
+// The machine-wide device lock as the programs meet it beside a fake device: free, unless a test
+// makes it busy and says who holds it.
+class FakeDeviceLock : public IDeviceLock
+{
+public:
+    bool Acquire(DeviceUser self, DWORD nMilliseconds) override
+    {
+        lastUser = self;
+        lastWaitMs = nMilliseconds;
+        held = !busy;
+        return held;
+    }
+    void Release() override { held = false; }
+    std::optional<DeviceUser> Holder() override { return holder; }
+
+    bool busy = false;
+    std::optional<DeviceUser> holder; // when busy: who, or nobody that can be told
+    bool held = false;
+    std::optional<DeviceUser> lastUser;
+    DWORD lastWaitMs = 0;
 };
 
 class FakeDevice
@@ -56,6 +79,8 @@ public:
     std::function<void(const std::string& name)> onCall;
 
     static FakeDevice* Current() { return s_pCurrent; }
+
+    FakeDeviceLock lock;
 
     bool GetBiosVersion(char* buffer, int size);
 

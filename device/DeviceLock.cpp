@@ -1,0 +1,109 @@
+#include "device/DeviceLock.h"
+
+#include <algorithm>
+
+namespace
+{
+// In the global namespace, so that a deployment agent running as a service and a technician's
+// window in a user session meet the same objects.
+constexpr wchar_t kDevice[] = L"Global\\Quorvex device";
+
+// Held open beside the device mutex, so that a program kept waiting can say who to ask.
+LPCWSTR HolderName(DeviceUser user)
+{
+    return user == DeviceUser::Window ? L"Global\\Quorvex device held by the window"
+                                      : L"Global\\Quorvex device held by quorvexctl";
+}
+
+class MachineLock final : public IDeviceLock
+{
+public:
+    ~MachineLock() override { LetGo(); }
+
+    bool Acquire(DeviceUser self, DWORD nMilliseconds) override
+    {
+        const ULONGLONG end = ::GetTickCount64() + nMilliseconds;
+        for (;;)
+        {
+            if (!m_hDevice)
+                m_hDevice = ::CreateMutexW(nullptr, FALSE, kDevice);
+            const ULONGLONG now = ::GetTickCount64();
+            const DWORD left = now < end ? static_cast<DWORD>(end - now) : 0;
+            if (m_hDevice)
+            {
+                // Abandoned: its holder ended without letting go; the device is free all the same.
+                const DWORD waited = ::WaitForSingleObject(m_hDevice, left);
+                if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+                {
+                    ::CloseHandle(m_hDevice);
+                    m_hDevice = nullptr;
+                    return false;
+                }
+                m_hHolder = ::CreateMutexW(nullptr, FALSE, HolderName(self));
+                return true;
+            }
+            // Made by a program whose objects this one may not open (a service, another user):
+            // it exists only while that program holds the device.
+            if (::GetLastError() != ERROR_ACCESS_DENIED || left == 0)
+                return false;
+            ::Sleep(std::min<DWORD>(left, 100));
+        }
+    }
+
+    void Release() override { LetGo(); }
+
+    std::optional<DeviceUser> Holder() override
+    {
+        for (DeviceUser user : {DeviceUser::Window, DeviceUser::Quorvexctl})
+        {
+            if (HANDLE hHolder = ::OpenMutexW(SYNCHRONIZE, FALSE, HolderName(user)))
+            {
+                ::CloseHandle(hHolder);
+                return user;
+            }
+            if (::GetLastError() == ERROR_ACCESS_DENIED)
+                return user;
+        }
+        return std::nullopt;
+    }
+
+private:
+    void LetGo()
+    {
+        if (m_hHolder)
+            ::CloseHandle(m_hHolder);
+        if (m_hDevice)
+        {
+            ::ReleaseMutex(m_hDevice);
+            ::CloseHandle(m_hDevice);
+        }
+        m_hHolder = nullptr;
+        m_hDevice = nullptr;
+    }
+
+    HANDLE m_hDevice = nullptr;
+    HANDLE m_hHolder = nullptr;
+};
+
+IDeviceLock* s_pLock = nullptr;
+} // namespace
+
+std::wstring HolderText(std::optional<DeviceUser> holder)
+{
+    if (!holder)
+        return L"another program";
+    return *holder == DeviceUser::Window ? L"the Quorvex Utility window" : L"quorvexctl";
+}
+
+IDeviceLock& DeviceLock()
+{
+    static MachineLock machineLock;
+    if (s_pLock)
+        return *s_pLock;
+    return machineLock;
+}
+
+void SetDeviceLock(IDeviceLock* pLock)
+{
+    s_pLock = pLock;
+}
