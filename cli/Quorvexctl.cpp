@@ -14,12 +14,17 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Catalogue.h"
+#include "cli/Profile.h"
+#include "device/DeviceLock.h"
 #include "device/Quorvex.h"
 #include "platform/Services.h"
 
 namespace
 {
 using Json = nlohmann::ordered_json;
+
+// How long a command waits for another program to finish with the device, unless --wait says.
+constexpr int kDefaultWaitSeconds = 5;
 
 struct Reading
 {
@@ -28,32 +33,27 @@ struct Reading
     bool Ok() const { return result == 1; }
 };
 
-// One setting given a value, on the command line or on a profile line.
-struct Assignment
-{
-    const Setting* setting;
-    int code;
-    int line; // in the profile; 0 on the command line
-};
-
 std::string Dump(const Json& json, int indent = -1)
 {
     return json.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-// What one command shares: where results and messages go, the device connection, the reads made
-// so far and the exit code.
+// What one command shares: where results and messages go, the device and its connection, the
+// reads made so far, what went wrong and the exit code.
 class Run
 {
 public:
-    Run(Console& console, bool bJson, bool bQuiet)
-        : m_console(console), m_bJson(bJson), m_bQuiet(bQuiet), m_null(nullptr)
+    Run(Console& console, bool bJson, bool bQuiet, int nWaitSeconds)
+        : m_console(console), m_bJson(bJson), m_bQuiet(bQuiet), m_nWaitSeconds(nWaitSeconds),
+          m_null(nullptr)
     {
     }
     ~Run()
     {
         if (m_bConnected)
             Disconnect();
+        if (m_bDeviceHeld)
+            DeviceLock().Release();
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -61,19 +61,69 @@ public:
     bool Json() const { return m_bJson; }
     int Exit() const { return m_exit; }
     std::ostream& Out() { return m_bQuiet ? m_null : m_console.out; }
+    std::istream& In() { return m_console.in; }
     bool Wait(DWORD nMilliseconds) { return m_console.wait(nMilliseconds); }
 
+    // One message on standard error, kept for the JSON document. A vehicle left partly changed
+    // outranks every other outcome; otherwise the first failure gives the exit code.
     void Fail(const std::string& message, int code = kExitDeviceFailed)
     {
         m_console.err << "quorvexctl: " << message << std::endl;
-        m_exit = std::max(m_exit, code);
+        m_errors.push_back(message);
+        if (m_exit == kExitDone || code == kExitPartlyApplied)
+            m_exit = code;
     }
+    void Changed() { m_bChanged = true; }
+    // check: the device holds other values than the profile.
+    void Differs()
+    {
+        if (m_exit == kExitDone)
+            m_exit = kExitDiffers;
+    }
+
+    // The command's one JSON document, with what every document holds first.
+    void Print(const nlohmann::ordered_json& document)
+    {
+        nlohmann::ordered_json full{{"ok", m_exit == kExitDone || m_exit == kExitDiffers},
+                                    {"changed", m_bChanged},
+                                    {"errors", m_errors}};
+        for (const auto& [key, value] : document.items())
+            full[key] = value;
+        Out() << Dump(full, m_bOneLine ? -1 : 2) << std::endl;
+        m_bPrinted = true;
+    }
+    bool Printed() const { return m_bPrinted; }
+    // watch and events print a line per sample or alarm, and a failure as a line too.
+    void PrintLines() { m_bOneLine = true; }
+    bool InLines() const { return m_bOneLine; }
 
     bool Load()
     {
-        if (m_console.loadLibrary())
+        std::string error;
+        if (m_console.loadLibrary(error))
             return true;
-        m_exit = kExitUsage;
+        Fail(error, kExitNoLibrary);
+        return false;
+    }
+
+    // Another program on the device would interleave its calls with ours.
+    bool Take()
+    {
+        const DWORD waitMs = static_cast<DWORD>(m_nWaitSeconds) * 1000;
+        if (DeviceLock().Acquire(DeviceUser::Quorvexctl, waitMs))
+        {
+            m_bDeviceHeld = true;
+            return true;
+        }
+        const std::optional<DeviceUser> holder = DeviceLock().Holder();
+        const std::string advice =
+            !holder ? "try again when it has finished"
+            : *holder == DeviceUser::Window
+                ? "close the window and try again"
+                : "wait for that command to end, or give it longer with --wait SECONDS";
+        Fail("the device is in use by " + Utf8(HolderText(holder)) + " (waited " +
+                 std::to_string(m_nWaitSeconds) + " s); " + advice,
+             kExitBusy);
         return false;
     }
 
@@ -88,7 +138,7 @@ public:
         return true;
     }
 
-    bool Open() { return Load() && Connect(); }
+    bool Open() { return Load() && Take() && Connect(); }
 
     // Each group is read once per command unless Forget says it changed.
     const Reading& Read(const Operation& operation)
@@ -109,9 +159,15 @@ private:
     Console& m_console;
     bool m_bJson;
     bool m_bQuiet;
+    int m_nWaitSeconds;
     std::ostream m_null; // no buffer: what goes in is dropped
+    bool m_bDeviceHeld = false;
     bool m_bConnected = false;
     int m_exit = kExitDone;
+    bool m_bChanged = false;
+    bool m_bPrinted = false;
+    bool m_bOneLine = false;
+    std::vector<std::string> m_errors;
     std::map<const Operation*, Reading> m_readings;
 };
 
@@ -191,29 +247,6 @@ std::string Trim(const std::string& text)
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-// The assignment, or why it is refused.
-std::optional<std::string> Resolve(const std::string& name, const std::string& value,
-                                   const std::vector<Assignment>& earlier, Assignment& assignment)
-{
-    const Setting* setting = FindSetting(name);
-    if (!setting)
-        return "unknown setting \"" + name + "\" (quorvexctl help settings lists them)";
-    if (!setting->Writable())
-        return std::string(setting->name) + " is read only";
-    const auto other =
-        std::find_if(earlier.begin(), earlier.end(),
-                     [&](const Assignment& assignment) { return assignment.setting == setting; });
-    if (other != earlier.end())
-        return std::string(setting->name) + " is given twice" +
-               (other->line ? " (first on line " + std::to_string(other->line) + ")" : "");
-    const std::optional<int> code = ParseValue(*setting, value);
-    if (!code)
-        return std::string(setting->name) + ": \"" + value +
-               "\" is not allowed; allowed values: " + AllowedValues(*setting);
-    assignment = {setting, *code, 0};
-    return std::nullopt;
 }
 
 // The device operations the assignments touch, in catalogue order.
@@ -303,7 +336,7 @@ int Info(Run& run)
     if (run.Json())
     {
         ShowSettings(run, {FindSetting("mcu_version"), FindSetting("bios_version")}, document);
-        run.Out() << Dump(document, 2) << '\n';
+        run.Print(document);
     }
     else
     {
@@ -349,8 +382,232 @@ int Get(Run& run, const std::vector<std::string>& names)
     Json document = Json::object();
     ShowSettings(run, settings, document);
     if (run.Json())
-        run.Out() << Dump(document, 2) << '\n';
+        run.Print(document);
     return run.Exit();
+}
+
+// What became of one setting a command was given.
+enum class Status
+{
+    Unchanged,      // the device already held the value; nothing was sent for it
+    Changed,        // the device now holds the value
+    Failed,         // the device refused or ignored it, and holds what it held before
+    NotSent,        // nothing was sent for it: a read failed, or an earlier failure stopped all
+    Restored,       // it was set, then put back as it was because another change failed
+    StillDifferent, // the device holds neither the value nor what it held before
+    Differs,        // check and --dry-run: the device holds another value; nothing sent
+};
+
+const char* StatusText(Status status)
+{
+    switch (status)
+    {
+    case Status::Unchanged:
+        return "unchanged";
+    case Status::Changed:
+        return "changed";
+    case Status::Failed:
+        return "failed";
+    case Status::NotSent:
+        return "not sent";
+    case Status::Restored:
+        return "restored";
+    case Status::StillDifferent:
+        return "still different";
+    case Status::Differs:
+        return "differs";
+    }
+    return "";
+}
+
+struct Outcome
+{
+    const Assignment* assignment;
+    std::optional<int> before; // as the device held it; nullopt if its group could not be read
+    Status status = Status::NotSent;
+    std::optional<int> found; // StillDifferent: what the device holds, if it could be read
+};
+
+// One change of several settings: set, apply and check share it.
+struct Transaction
+{
+    std::vector<Outcome> outcomes;
+    bool bClockSet = false; // the wake-up group was sent: the device clock is the PC's now
+
+    bool AllAsWanted() const
+    {
+        return std::all_of(outcomes.begin(), outcomes.end(),
+                           [](const Outcome& outcome) {
+                               return outcome.status == Status::Unchanged ||
+                                      outcome.status == Status::Changed;
+                           });
+    }
+    int Count(Status status) const
+    {
+        return static_cast<int>(std::count_if(outcomes.begin(), outcomes.end(),
+                                              [&](const Outcome& outcome)
+                                              { return outcome.status == status; }));
+    }
+    void Mark(const Operation& operation, Status from, Status to)
+    {
+        for (Outcome& outcome : outcomes)
+            if (outcome.assignment->setting->operation == &operation && outcome.status == from)
+                outcome.status = to;
+    }
+};
+
+enum class Mode
+{
+    Send,
+    Compare, // check and --dry-run
+};
+
+// The group read afresh; false, with the reason said, if the read fails.
+bool ReadBack(Run& run, const Operation& operation, std::vector<int>& values)
+{
+    run.Forget(operation);
+    const Reading& reading = run.Read(operation);
+    values = reading.Ok() ? reading.values : std::vector<int>{};
+    return reading.Ok();
+}
+
+// Sends one group's values and reads them back; true when the device holds them.
+bool SendGroup(Run& run, Transaction& transaction, const Operation& operation,
+               const std::vector<int>& values, std::vector<int>& found)
+{
+    const char* failed = operation.set(values.data());
+    // Setting the wake-up time sets the device clock first; that cannot be taken back.
+    if (operation.set && std::string(operation.setName) == "SetAlarmTimer" &&
+        (!failed || std::string(failed) != "SetRTCTimer"))
+        transaction.bClockSet = true;
+    if (failed)
+        run.Fail(std::string(failed) + " failed");
+    const bool read = ReadBack(run, operation, found);
+    return !failed && read && found == values;
+}
+
+// Reads every group the assignments touch, then, in Send mode, sends the groups that differ in a
+// fixed order, each read back at once. On the first refused Set or read-back that differs it stops
+// and puts every group it changed back as it was, each read back too; the groups after it are not
+// sent. Nothing is sent at all when a group cannot be read first.
+Transaction Change(Run& run, const std::vector<Assignment>& assignments, Mode mode)
+{
+    Transaction transaction;
+    for (const Setting& setting : Settings()) // the window's order, whatever the profile's
+        for (const Assignment& assignment : assignments)
+            if (assignment.setting == &setting)
+                transaction.outcomes.push_back(
+                    {&assignment, std::nullopt, Status::NotSent, std::nullopt});
+    const std::vector<const Operation*> operations = OperationsOf(assignments);
+    std::map<const Operation*, std::vector<int>> before;
+    for (const Operation* operation : operations)
+    {
+        const Reading& reading = run.Read(*operation);
+        if (reading.Ok())
+            before[operation] = reading.values;
+    }
+    if (before.size() != operations.size())
+    {
+        run.Fail(mode == Mode::Send ? "nothing sent: the device's settings could not all be read"
+                                    : "the device's settings could not all be read");
+        return transaction;
+    }
+    for (Outcome& outcome : transaction.outcomes)
+    {
+        const Setting& setting = *outcome.assignment->setting;
+        outcome.before = before[setting.operation][static_cast<size_t>(setting.slot)];
+        outcome.status = *outcome.before == outcome.assignment->code
+                             ? Status::Unchanged
+                             : (mode == Mode::Send ? Status::NotSent : Status::Differs);
+    }
+    if (mode == Mode::Compare)
+        return transaction;
+
+    std::vector<const Operation*> sent;
+    for (const Operation* operation : operations)
+    {
+        // The device sets a group whole: the values not given go back as it has them.
+        std::vector<int> values = before[operation];
+        for (const Assignment& assignment : assignments)
+            if (assignment.setting->operation == operation)
+                values[static_cast<size_t>(assignment.setting->slot)] = assignment.code;
+        if (values == before[operation])
+            continue;
+        std::vector<int> found;
+        if (SendGroup(run, transaction, *operation, values, found))
+        {
+            transaction.Mark(*operation, Status::NotSent, Status::Changed);
+            sent.push_back(operation);
+            continue;
+        }
+        // This group, unless it is as it was, goes back with the ones sent before it.
+        transaction.Mark(*operation, Status::NotSent, Status::Failed);
+        if (found != before[operation])
+            sent.push_back(operation);
+        for (const Outcome& outcome : transaction.outcomes)
+            if (outcome.assignment->setting->operation == operation &&
+                outcome.status == Status::Failed && found.size() == values.size() &&
+                found[static_cast<size_t>(outcome.assignment->setting->slot)] !=
+                    outcome.assignment->code)
+                run.Fail(
+                    std::string(outcome.assignment->setting->name) +
+                    " was not set: the "
+                    "device holds " +
+                    Utf8(TextOf(*outcome.assignment->setting,
+                                found[static_cast<size_t>(outcome.assignment->setting->slot)])));
+        for (auto restore = sent.rbegin(); restore != sent.rend(); ++restore)
+        {
+            const Operation& group = **restore;
+            transaction.Mark(group, Status::Changed, Status::Restored);
+            std::vector<int> now;
+            if (SendGroup(run, transaction, group, before[&group], now))
+                continue;
+            for (Outcome& outcome : transaction.outcomes)
+            {
+                const Setting& setting = *outcome.assignment->setting;
+                if (setting.operation != &group)
+                    continue;
+                const auto slot = static_cast<size_t>(setting.slot);
+                if (now.size() == before[&group].size() && now[slot] == *outcome.before)
+                    continue;
+                outcome.status = Status::StillDifferent;
+                if (now.size() == before[&group].size())
+                    outcome.found = now[slot];
+            }
+            run.Fail(std::string("not put back as it was: ") + NamesOf(assignments, group) +
+                         "; the vehicle needs attention",
+                     kExitPartlyApplied);
+        }
+        break;
+    }
+    if (transaction.Count(Status::Changed) + transaction.Count(Status::StillDifferent) > 0 ||
+        transaction.bClockSet)
+        run.Changed();
+    return transaction;
+}
+
+void PrintClockNote(Run& run, const Transaction& transaction)
+{
+    if (transaction.bClockSet)
+        run.Out() << "The device clock was set to the PC's time of day (this is not undone).\n";
+}
+
+// Each setting's outcome, for the JSON document.
+Json OutcomesJson(const Transaction& transaction)
+{
+    Json settings = Json::array();
+    for (const Outcome& outcome : transaction.outcomes)
+    {
+        const Setting& setting = *outcome.assignment->setting;
+        Json entry{{"setting", setting.name},
+                   {"status", StatusText(outcome.status)},
+                   {"from", outcome.before ? CodeJson(setting, *outcome.before) : Json(nullptr)},
+                   {"to", CodeJson(setting, outcome.assignment->code)}};
+        if (outcome.status == Status::StillDifferent)
+            entry["found"] = outcome.found ? CodeJson(setting, *outcome.found) : Json(nullptr);
+        settings.push_back(entry);
+    }
+    return settings;
 }
 
 int Set(Run& run, const std::vector<std::string>& arguments)
@@ -362,7 +619,7 @@ int Set(Run& run, const std::vector<std::string>& arguments)
         Assignment assignment{};
         const std::optional<std::string> error =
             equals == std::string::npos
-                ? std::optional<std::string>("\"" + argument + "\" is not SETTING=VALUE")
+                ? std::optional<std::string>("\"" + Shown(argument) + "\" is not SETTING=VALUE")
                 : Resolve(Trim(argument.substr(0, equals)), Trim(argument.substr(equals + 1)),
                           assignments, assignment);
         if (error)
@@ -373,41 +630,24 @@ int Set(Run& run, const std::vector<std::string>& arguments)
     if (run.Exit() != kExitDone || !run.Open())
         return run.Exit();
 
+    const Transaction transaction = Change(run, assignments, Mode::Send);
+    // Each group that changed, as the device reads it back.
     Json document = Json::object();
-    for (const Operation* operation : OperationsOf(assignments))
-    {
-        // The device sets the whole group at once: what the command line leaves out is sent as
-        // the device has it now.
-        std::vector<int> values(static_cast<size_t>(operation->count), 0);
-        std::vector<bool> given(values.size(), false);
-        for (const Assignment& assignment : assignments)
-            if (assignment.setting->operation == operation)
-            {
-                values[static_cast<size_t>(assignment.setting->slot)] = assignment.code;
-                given[static_cast<size_t>(assignment.setting->slot)] = true;
-            }
-        if (std::find(given.begin(), given.end(), false) != given.end())
-        {
-            const Reading& current = run.Read(*operation);
-            if (!current.Ok())
-            {
-                run.Fail("nothing sent for " + NamesOf(assignments, *operation));
-                continue;
-            }
-            for (size_t i = 0; i < values.size(); ++i)
-                if (!given[i])
-                    values[i] = current.values[i];
-        }
-        if (const char* failed = operation->set(values.data()))
-        {
-            run.Fail(std::string(failed) + " failed; not set: " + NamesOf(assignments, *operation));
-            continue;
-        }
-        run.Forget(*operation);
-        ShowSettings(run, SettingsOf(*operation), document);
-    }
+    if (!run.Json())
+        for (const Operation* operation : OperationsOf(assignments))
+            if (std::any_of(transaction.outcomes.begin(), transaction.outcomes.end(),
+                            [&](const Outcome& outcome)
+                            {
+                                return outcome.assignment->setting->operation == operation &&
+                                       outcome.status != Status::Unchanged &&
+                                       outcome.status != Status::NotSent;
+                            }))
+                ShowSettings(run, SettingsOf(*operation), document);
     if (run.Json())
-        run.Out() << Dump(document, 2) << '\n';
+        run.Print(
+            Json{{"settings", OutcomesJson(transaction)}, {"clock_set", transaction.bClockSet}});
+    else
+        PrintClockNote(run, transaction);
     return run.Exit();
 }
 
@@ -418,8 +658,10 @@ int Simple(Run& run, int (*operation)(), const char* name, const char* done)
     const bool ok = operation() == 1;
     if (!ok)
         run.Fail(std::string(name) + " failed");
+    else
+        run.Changed();
     if (run.Json())
-        run.Out() << Dump(Json{{"operation", name}, {"ok", ok}}, 2) << '\n';
+        run.Print(Json{{"operation", name}});
     else if (ok)
         run.Out() << done << '\n';
     return run.Exit();
@@ -505,7 +747,7 @@ void SetAlarmOutput(std::ostream* pOut, bool bJson)
 
 int Events(Run& run, int nSeconds)
 {
-    if (!run.Load())
+    if (!run.Load() || !run.Take())
         return run.Exit();
     SetAlarmOutput(&run.Out(), run.Json());
     // As in the window: registered before the connection opens, so no alarm is missed.
@@ -517,8 +759,52 @@ int Events(Run& run, int nSeconds)
     return run.Exit();
 }
 
+std::string SystemMessage(DWORD error)
+{
+    wchar_t* text = nullptr;
+    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::string message = text ? Trim(Utf8(text)) : "error " + std::to_string(error);
+    ::LocalFree(text);
+    return message;
+}
+
+// Writes beside the file and then moves the new file over it, so an interrupted export leaves
+// the old profile whole.
+bool WriteWhole(const std::filesystem::path& path, const std::string& text, std::string& error)
+{
+    std::filesystem::path temporary = path;
+    temporary += L"." + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
+    const HANDLE hFile = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        error = SystemMessage(::GetLastError());
+        return false;
+    }
+    DWORD written = 0;
+    bool ok = ::WriteFile(hFile, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+              written == text.size() && ::FlushFileBuffers(hFile);
+    ::CloseHandle(hFile);
+    ok = ok && ::MoveFileExW(temporary.c_str(), path.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok)
+    {
+        error = SystemMessage(::GetLastError());
+        ::DeleteFileW(temporary.c_str());
+    }
+    return ok;
+}
+
 int Export(Run& run, const std::string& file)
 {
+    if (file == "-" && run.Json())
+    {
+        run.Fail("export - writes the profile to standard output, where --json cannot go too",
+                 kExitUsage);
+        return run.Exit();
+    }
     if (!run.Open())
         return run.Exit();
     std::ostringstream profile;
@@ -526,8 +812,9 @@ int Export(Run& run, const std::string& file)
     SYSTEMTIME now = {};
     AfxGetLocalTime(&now);
     profile
-        << "# Quorvex settings profile, exported by quorvexctl on " << TimeText(now, false)
-        << "\n# from the device with BIOS " << (bios ? Utf8(*bios) : "unknown") << ".\n"
+        << kProfileHeader << kProfileFormat << '\n'
+        << "# Exported by quorvexctl on " << TimeText(now, false) << " from the device with BIOS "
+        << (bios ? Utf8(*bios) : "unknown") << ".\n"
         << "# One \"setting = value\" line each; the value is the text the window shows or its\n"
            "# code. Text after # is a comment. A setting left out is left as it is by apply.\n";
     int count = 0;
@@ -552,58 +839,96 @@ int Export(Run& run, const std::string& file)
         run.Fail("no profile written: a part of the settings could not be read");
         return run.Exit();
     }
-    std::ofstream stream(PathOf(file));
-    stream << profile.str();
-    stream.close();
-    if (!stream)
+    if (file == "-")
     {
-        run.Fail("cannot write " + file, kExitUsage);
+        run.Out() << profile.str() << std::flush;
+        return run.Exit();
+    }
+    std::string text;
+    for (char c : profile.str())
+        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string error;
+    if (!WriteWhole(PathOf(file), text, error))
+    {
+        run.Fail("cannot write " + file + ": " + error, kExitUsage);
         return run.Exit();
     }
     if (run.Json())
-        run.Out() << Dump(Json{{"file", file}, {"settings", count}}, 2) << '\n';
+        run.Print(Json{{"file", file}, {"settings", count}});
     else
         run.Out() << "Exported " << count << " settings to " << file << '\n';
     return run.Exit();
 }
 
+// The profile's bytes, from the file or, for "-", from standard input.
+bool ReadProfileBytes(Run& run, const std::string& file, std::string& bytes)
+{
+    // Far more than any profile: a bigger file is no profile, and is not read whole.
+    constexpr DWORD kMaxBytes = 16 * 1024 * 1024;
+    if (file == "-")
+    {
+        std::ostringstream all;
+        all << run.In().rdbuf();
+        if (run.In().bad())
+        {
+            run.Fail("standard input could not be read; nothing sent", kExitUsage);
+            return false;
+        }
+        bytes = all.str();
+        return true;
+    }
+    const std::filesystem::path path = PathOf(file);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+    {
+        run.Fail(file + " is a folder, not a profile; nothing sent", kExitUsage);
+        return false;
+    }
+    const HANDLE hFile = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        run.Fail("cannot read " + file + ": " + SystemMessage(::GetLastError()) + "; nothing sent",
+                 kExitUsage);
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ::ReadFile(hFile, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0 &&
+           bytes.size() <= kMaxBytes)
+        bytes.append(buffer, got);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(hFile);
+    if (!ok)
+        run.Fail("reading " + file + " failed: " + SystemMessage(error) + "; nothing sent",
+                 kExitUsage);
+    else if (bytes.size() > kMaxBytes)
+        run.Fail(file + " is larger than " + std::to_string(kMaxBytes / 1024 / 1024) +
+                     " MB: no profile; nothing sent",
+                 kExitUsage);
+    return run.Exit() == kExitDone;
+}
+
 // Every line of the profile, or nothing and the reason for each bad line.
 bool ReadProfile(Run& run, const std::string& file, std::vector<Assignment>& assignments)
 {
-    std::ifstream stream(PathOf(file));
-    if (!stream)
-    {
-        run.Fail("cannot read " + file, kExitUsage);
+    std::string bytes;
+    if (!ReadProfileBytes(run, file, bytes))
         return false;
-    }
-    std::string text;
-    int number = 0;
-    bool ok = true;
-    while (std::getline(stream, text))
-    {
-        ++number;
-        const std::string line = Trim(text.substr(0, text.find('#')));
-        if (line.empty())
-            continue;
-        const size_t equals = line.find('=');
-        Assignment assignment{};
-        const std::optional<std::string> error =
-            equals == std::string::npos
-                ? std::optional<std::string>("\"" + line + "\" is not setting = value")
-                : Resolve(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)), assignments,
-                          assignment);
-        if (error)
-        {
-            run.Fail(file + ":" + std::to_string(number) + ": " + *error, kExitUsage);
-            ok = false;
-            continue;
-        }
-        assignment.line = number;
-        assignments.push_back(assignment);
-    }
-    if (!ok)
-        run.Fail("nothing sent: the profile has errors", kExitUsage);
-    return ok;
+    std::vector<std::string> errors;
+    if (ParseProfile(bytes, file == "-" ? "standard input" : file, assignments, errors))
+        return true;
+    for (const std::string& error : errors)
+        run.Fail(error, kExitUsage);
+    run.Fail("nothing sent: the profile has errors", kExitUsage);
+    return false;
+}
+
+std::string ValueText(const Setting& setting, std::optional<int> code)
+{
+    return code ? Utf8(TextOf(setting, *code)) : "?";
 }
 
 int Apply(Run& run, const std::string& file, bool bSave, bool bDryRun)
@@ -611,91 +936,97 @@ int Apply(Run& run, const std::string& file, bool bSave, bool bDryRun)
     std::vector<Assignment> assignments;
     if (!ReadProfile(run, file, assignments) || !run.Open())
         return run.Exit();
-
-    Json changes = Json::array();
-    Json remaining = Json::array();
-    int nUnchanged = 0;
-    std::ostringstream text;
-    for (const Operation* operation : OperationsOf(assignments))
-    {
-        const Reading current = run.Read(*operation);
-        if (!current.Ok())
-        {
-            run.Fail("nothing sent for " + NamesOf(assignments, *operation));
-            continue;
-        }
-        // Only a group with a difference is sent, and then whole, as the device sets it.
-        std::vector<int> values = current.values;
-        for (const Assignment& assignment : assignments)
-        {
-            if (assignment.setting->operation != operation)
-                continue;
-            const Setting& setting = *assignment.setting;
-            const int before = current.values[static_cast<size_t>(setting.slot)];
-            if (before == assignment.code)
-            {
-                ++nUnchanged;
-                continue;
-            }
-            values[static_cast<size_t>(setting.slot)] = assignment.code;
-            changes.push_back(Json{{"setting", setting.name},
-                                   {"from", CodeJson(setting, before)},
-                                   {"to", CodeJson(setting, assignment.code)}});
-            text << Padded(setting.name) << Utf8(TextOf(setting, before)) << " -> "
-                 << Utf8(TextOf(setting, assignment.code)) << '\n';
-        }
-        if (values == current.values || bDryRun)
-            continue;
-        if (const char* failed = operation->set(values.data()))
-        {
-            run.Fail(std::string(failed) + " failed; not set: " + NamesOf(assignments, *operation));
-            continue;
-        }
-        run.Forget(*operation);
-        const Reading& after = run.Read(*operation);
-        for (const Assignment& assignment : assignments)
-        {
-            const Setting& setting = *assignment.setting;
-            if (setting.operation != operation || !after.Ok() ||
-                after.values[static_cast<size_t>(setting.slot)] == assignment.code)
-                continue;
-            const int now = after.values[static_cast<size_t>(setting.slot)];
-            remaining.push_back(Json{{"setting", setting.name},
-                                     {"wanted", CodeJson(setting, assignment.code)},
-                                     {"device", CodeJson(setting, now)}});
-            run.Fail(std::string(setting.name) + " is " + Utf8(TextOf(setting, now)) +
-                     " on the device, not " + Utf8(TextOf(setting, assignment.code)));
-        }
-    }
+    const Transaction transaction = Change(run, assignments, bDryRun ? Mode::Compare : Mode::Send);
 
     bool bSaved = false;
     if (bSave && !bDryRun)
     {
-        if (run.Exit() != kExitDone)
+        if (!transaction.AllAsWanted())
             run.Fail("not saved to flash: the device does not hold the whole profile");
         else if (SetFlashUpdate() != 1)
-            run.Fail("SetFlashUpdate failed: the settings are not saved to flash");
+            run.Fail("SetFlashUpdate failed: the settings are not saved to flash",
+                     transaction.Count(Status::Changed) > 0 ? kExitPartlyApplied
+                                                            : kExitDeviceFailed);
         else
             bSaved = true;
     }
 
     if (run.Json())
     {
-        run.Out() << Dump(Json{{"file", file},
-                               {"dry_run", bDryRun},
-                               {"changed", changes},
-                               {"unchanged", nUnchanged},
-                               {"remaining", remaining},
-                               {"saved", bSaved}},
-                          2)
-                  << '\n';
+        run.Print(Json{{"file", file},
+                       {"dry_run", bDryRun},
+                       {"settings", OutcomesJson(transaction)},
+                       {"clock_set", transaction.bClockSet},
+                       {"saved", bSaved}});
         return run.Exit();
     }
-    run.Out() << text.str() << changes.size() << (bDryRun ? " to change, " : " changed, ")
-              << nUnchanged << " already as in the profile"
-              << (bDryRun ? " (dry run: nothing sent)." : ".") << '\n';
+    for (const Outcome& outcome : transaction.outcomes)
+    {
+        if (outcome.status == Status::Unchanged)
+            continue;
+        const Setting& setting = *outcome.assignment->setting;
+        run.Out() << Padded(setting.name) << ValueText(setting, outcome.before) << " -> "
+                  << ValueText(setting, outcome.assignment->code);
+        if (outcome.status == Status::StillDifferent)
+            run.Out() << "  still different: the device holds "
+                      << ValueText(setting, outcome.found);
+        else if (outcome.status != Status::Differs)
+            run.Out() << "  " << StatusText(outcome.status);
+        run.Out() << '\n';
+    }
+    PrintClockNote(run, transaction);
+    const int nUnchanged = transaction.Count(Status::Unchanged);
+    if (bDryRun)
+    {
+        run.Out() << transaction.Count(Status::Differs) << " to change, " << nUnchanged
+                  << " already as in the profile (dry run: nothing sent).\n";
+        return run.Exit();
+    }
+    run.Out() << transaction.Count(Status::Changed) << " changed, " << nUnchanged
+              << " already as in the profile";
+    for (Status status :
+         {Status::Failed, Status::Restored, Status::StillDifferent, Status::NotSent})
+        if (const int count = transaction.Count(status))
+            run.Out() << ", " << count << ' ' << StatusText(status);
+    run.Out() << ".\n";
     if (bSaved)
         run.Out() << "Saved to flash.\n";
+    return run.Exit();
+}
+
+// Compares without sending: for a management agent's detection, the exit code alone tells
+// whether the device holds the profile (0), differs from it (kExitDiffers) or could not tell.
+int Check(Run& run, const std::string& file)
+{
+    std::vector<Assignment> assignments;
+    if (!ReadProfile(run, file, assignments) || !run.Open())
+        return run.Exit();
+    const Transaction transaction = Change(run, assignments, Mode::Compare);
+    if (run.Exit() != kExitDone)
+        return run.Exit();
+    const int nDiffer = transaction.Count(Status::Differs);
+    if (nDiffer > 0)
+        run.Differs();
+    if (run.Json())
+    {
+        run.Print(Json{
+            {"file", file}, {"matches", nDiffer == 0}, {"settings", OutcomesJson(transaction)}});
+        return run.Exit();
+    }
+    for (const Outcome& outcome : transaction.outcomes)
+        if (outcome.status == Status::Differs)
+        {
+            const Setting& setting = *outcome.assignment->setting;
+            run.Out() << Padded(setting.name) << "device " << ValueText(setting, outcome.before)
+                      << ", profile " << ValueText(setting, outcome.assignment->code) << '\n';
+        }
+    if (nDiffer == 0)
+        run.Out() << "The device holds the profile: " << transaction.outcomes.size()
+                  << " settings as in " << file << ".\n";
+    else
+        run.Out() << nDiffer << (nDiffer == 1 ? " differs, " : " differ, ")
+                  << transaction.outcomes.size() - static_cast<size_t>(nDiffer)
+                  << " as in the profile.\n";
     return run.Exit();
 }
 
@@ -732,9 +1063,17 @@ std::string SettingsHelp()
 int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
 {
     CLI::App app{"The Quorvex vehicle computer's power-management MCU from a command line.\n"
-                 "Results go to standard output, messages to standard error. Exit code 0: done;\n"
-                 "1: the device refused or failed an operation; 2: a wrong command line or\n"
-                 "profile, or no usable Quorvex.dll.",
+                 "Results go to standard output, messages to standard error. One program uses\n"
+                 "the device at a time: a command waits --wait seconds for another to finish.\n"
+                 "Exit codes:\n"
+                 "  0  done (check: the device holds the profile)\n"
+                 "  1  the device refused or failed; nothing changed, or all was put back\n"
+                 "  2  a wrong command line or profile; nothing sent\n"
+                 "  3  changes are left on the device that could not be put back: the vehicle\n"
+                 "     needs attention (each setting's status says which)\n"
+                 "  4  no usable Quorvex.dll\n"
+                 "  5  the device is in use by the window or another quorvexctl\n"
+                 "  6  check: the device holds other values than the profile",
                  "quorvexctl"};
     app.require_subcommand(1);
     app.fallthrough();
@@ -742,6 +1081,10 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
     bool bQuiet = false;
     app.add_flag("--json", bJson, "Print one JSON document (one JSON line per sample or alarm)");
     app.add_flag("-q,--quiet", bQuiet, "Print no results, only messages");
+    int nWaitSeconds = kDefaultWaitSeconds;
+    app.add_option("--wait", nWaitSeconds,
+                   "Seconds to wait for another program to finish with the device (default 5)")
+        ->check(CLI::Range(0, 86400));
     app.footer("Run \"quorvexctl help COMMAND\" for a command, \"quorvexctl help settings\" for "
                "the settings.");
 
@@ -765,7 +1108,9 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
     set->add_option("SETTING=VALUE", assignments, "By the text the window shows or by the code")
         ->required();
     set->footer("Nothing is sent if any setting or value is wrong. Settings the device sets "
-                "together\ngo in one operation, with the current values for those not named.\n"
+                "together\ngo in one operation, with the current values for those not named; "
+                "each group\nis read back, and if one fails the groups already changed are put "
+                "back.\n"
                 "Examples:\n  quorvexctl set gpo1=High gpo3=High\n"
                 "  quorvexctl set \"delay_off_time=5 Mins\" power_off_delay=Enable\n"
                 "  quorvexctl set voltage_level=2 gps=0");
@@ -798,22 +1143,38 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
 
     CLI::App* exportCommand = app.add_subcommand("export", "Write the settings to a profile");
     std::string file;
-    exportCommand->add_option("FILE", file, "The profile to write")->required();
-    exportCommand->footer("A profile is plain text: one \"setting = value\" line each, # starts a "
-                          "comment.\nExample:\n  quorvexctl export vehicle.txt");
+    exportCommand->add_option("FILE", file, "The profile to write; - for standard output")
+        ->required();
+    exportCommand->footer(
+        "A profile is plain text: a first line naming its format, then one \"setting = value\"\n"
+        "line each; # starts a comment. The file is replaced only once the new one is whole.\n"
+        "Examples:\n  quorvexctl export vehicle.txt\n  quorvexctl export - | more");
 
     CLI::App* apply = app.add_subcommand("apply", "Make the device's settings those of a profile");
     bool bSave = false;
     bool bDryRun = false;
-    apply->add_option("FILE", file, "The profile to apply")->required();
+    apply->add_option("FILE", file, "The profile to apply; - for standard input")->required();
     apply->add_flag("--save", bSave, "Then write the settings to flash");
     apply->add_flag("--dry-run", bDryRun, "Only show what would change; send nothing");
-    apply->footer("The whole profile is checked first: if a line is wrong nothing is sent. Only\n"
-                  "what differs from the device is sent; each changed group is read back and\n"
-                  "any difference left is reported. --save writes to flash only when the\n"
-                  "device then holds the whole profile.\nExamples:\n"
-                  "  quorvexctl apply vehicle.txt --dry-run\n"
-                  "  quorvexctl apply vehicle.txt --save -q");
+    apply->footer(
+        "The whole profile is checked first: if a line is wrong nothing is sent. Then every\n"
+        "group it names is read (if one cannot be, nothing is sent), and the groups that differ\n"
+        "are sent in a fixed order, each read back at once. On the first refusal or difference\n"
+        "it stops and puts back every group it changed. Each setting ends with one status:\n"
+        "unchanged, changed, failed, not sent, restored or still different. Setting the wake-up\n"
+        "time also sets the device clock, which is not undone. --save writes to flash only when\n"
+        "the device then holds the whole profile.\nExamples:\n"
+        "  quorvexctl apply vehicle.txt --dry-run\n"
+        "  quorvexctl apply vehicle.txt --save -q\n"
+        "  quorvexctl export - | quorvexctl apply -");
+
+    CLI::App* check =
+        app.add_subcommand("check", "Compare the device with a profile; send nothing");
+    check->add_option("FILE", file, "The profile to compare with; - for standard input")
+        ->required();
+    check->footer("Exit code 0: the device holds the profile; 6: it differs (each difference is\n"
+                  "printed); any other: it could not be told.\nExample:\n"
+                  "  quorvexctl check fleet.txt -q");
 
     // CLI11 would only say that a command is missing.
     const auto command = std::find_if(
@@ -836,7 +1197,7 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
         return code == 0 ? kExitDone : kExitUsage;
     }
 
-    Run run(console, bJson, bQuiet);
+    Run run(console, bJson, bQuiet, nWaitSeconds);
     if (help->parsed())
     {
         // App::help would describe the help command itself, the one parsed.
@@ -858,28 +1219,42 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
         }
         return run.Exit();
     }
-    if (info->parsed())
-        return Info(run);
-    if (get->parsed())
-        return Get(run, names);
-    if (set->parsed())
-        return Set(run, assignments);
-    if (defaults->parsed())
-        return Simple(run, SetLoadDefault, "SetLoadDefault", "Factory defaults loaded.");
-    if (save->parsed())
-        return Simple(run, SetFlashUpdate, "SetFlashUpdate", "Settings saved to flash.");
-    if (watch->parsed())
+    const auto runCommand = [&]
     {
-        if (bJson && bCsv)
+        if (info->parsed())
+            return Info(run);
+        if (get->parsed())
+            return Get(run, names);
+        if (set->parsed())
+            return Set(run, assignments);
+        if (defaults->parsed())
+            return Simple(run, SetLoadDefault, "SetLoadDefault", "Factory defaults loaded.");
+        if (save->parsed())
+            return Simple(run, SetFlashUpdate, "SetFlashUpdate", "Settings saved to flash.");
+        if (watch->parsed())
         {
-            run.Fail("--csv and --json exclude each other", kExitUsage);
-            return run.Exit();
+            if (bJson && bCsv)
+            {
+                run.Fail("--csv and --json exclude each other", kExitUsage);
+                return run.Exit();
+            }
+            run.PrintLines();
+            return Watch(run, static_cast<DWORD>(nInterval), nCount, bCsv);
         }
-        return Watch(run, static_cast<DWORD>(nInterval), nCount, bCsv);
-    }
-    if (events->parsed())
-        return Events(run, nSeconds);
-    if (exportCommand->parsed())
-        return Export(run, file);
-    return Apply(run, file, bSave, bDryRun);
+        if (events->parsed())
+        {
+            run.PrintLines();
+            return Events(run, nSeconds);
+        }
+        if (exportCommand->parsed())
+            return Export(run, file);
+        if (check->parsed())
+            return Check(run, file);
+        return Apply(run, file, bSave, bDryRun);
+    };
+    const int code = runCommand();
+    // One JSON document whatever happened, for a script that reads nothing else.
+    if (run.Json() && !run.Printed() && (!run.InLines() || run.Exit() != kExitDone))
+        run.Print(nlohmann::ordered_json::object());
+    return code;
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -13,17 +14,23 @@ struct Console
 {
     std::ostream& out; // results
     std::ostream& err; // messages
-    // Makes the device library callable; false when it cannot (the loader has said why).
-    std::function<bool()> loadLibrary;
+    std::istream& in;  // a profile given as "-", as bytes
+    // Makes the device library callable; false, with the reason, when it cannot.
+    std::function<bool(std::string& error)> loadLibrary;
     // Waits up to nMilliseconds (INFINITE: without end); true when the user asked to stop.
     std::function<bool(DWORD nMilliseconds)> wait;
 };
 
+// What a script may rely on; "quorvexctl help" and the README list them too.
 enum ExitCode
 {
-    kExitDone = 0,
-    kExitDeviceFailed = 1, // the device refused or failed an operation
-    kExitUsage = 2,        // a wrong command line or profile, or no usable device library
+    kExitDone = 0,          // done (check: the device holds the profile)
+    kExitDeviceFailed = 1,  // the device refused or failed; nothing changed, or all put back
+    kExitUsage = 2,         // a wrong command line or profile: nothing sent
+    kExitPartlyApplied = 3, // changes are left on the device that were not put back
+    kExitNoLibrary = 4,     // no usable Quorvex.dll
+    kExitBusy = 5,          // another program uses the device
+    kExitDiffers = 6,       // check: the device holds other values than the profile
 };
 
 // args without the program name, as UTF-8.

@@ -1,6 +1,10 @@
 // quorvexctl.exe: the console entry. Everything else is in Quorvexctl.cpp.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <iostream>
 
 #include "cli/Catalogue.h"
@@ -12,15 +16,16 @@ namespace
 {
 HANDLE g_hStop = nullptr;
 
-// The loader reports through a message box; a console program tells standard error instead.
-class ErrorOutputBoxes : public IMessageBoxService
+// The loader reports through a message box; a console program passes the text on instead.
+class KeptBoxes : public IMessageBoxService
 {
 public:
     int MessageBox(HWND, LPCWSTR lpszText, LPCWSTR, UINT) override
     {
-        std::cerr << "quorvexctl: " << Utf8(lpszText) << std::endl;
+        text = Utf8(lpszText);
         return IDOK;
     }
+    std::string text;
 };
 
 BOOL WINAPI OnConsoleControl(DWORD)
@@ -33,16 +38,25 @@ BOOL WINAPI OnConsoleControl(DWORD)
 int wmain(int argc, wchar_t** argv)
 {
     ::SetConsoleOutputCP(CP_UTF8);
+    // A profile on standard input is read as bytes: in text mode Ctrl+Z would end it unseen.
+    _setmode(_fileno(stdin), _O_BINARY);
     g_hStop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     // Ctrl+C ends watch and events through their wait; the command then closes the connection.
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    static ErrorOutputBoxes boxes;
+    static KeptBoxes boxes;
     AfxSetMessageBoxService(&boxes);
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(Utf8(argv[i]));
-    Console console{std::cout, std::cerr, [] { return LoadQuorvexLibrary(); },
+    Console console{std::cout, std::cerr, std::cin,
+                    [](std::string& error)
+                    {
+                        if (LoadQuorvexLibrary())
+                            return true;
+                        error = boxes.text;
+                        return false;
+                    },
                     [](DWORD nMilliseconds)
                     { return ::WaitForSingleObject(g_hStop, nMilliseconds) == WAIT_OBJECT_0; }};
     return RunQuorvexctl(args, console);

@@ -71,7 +71,8 @@ protected:
     // Runs the program with the simulator's flash file and scenario; waits for its end.
     Output Run(const std::wstring& args, const std::wstring& flash,
                const std::wstring& scenario = L"",
-               const std::wstring& program = OwnFolder() + QUORVEXCTL_FROM_TEST)
+               const std::wstring& program = OwnFolder() + QUORVEXCTL_FROM_TEST,
+               const std::wstring& input = L"")
     {
         ::SetEnvironmentVariableW(L"QUORVEX_SIM_FLASH", flash.c_str());
         ::SetEnvironmentVariableW(L"QUORVEX_SIM_SCENARIO",
@@ -85,10 +86,13 @@ protected:
         HANDLE hErr =
             ::CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE hIn = input.empty() ? nullptr
+                                   : ::CreateFileW(input.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                   &inherit, OPEN_EXISTING, 0, nullptr);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = nullptr;
+        startup.hStdInput = hIn;
         startup.hStdOutput = hOut;
         startup.hStdError = hErr;
         std::wstring commandLine = L"\"" + program + L"\" " + args;
@@ -99,6 +103,8 @@ protected:
                              CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
         ::CloseHandle(hOut);
         ::CloseHandle(hErr);
+        if (hIn)
+            ::CloseHandle(hIn);
         Output output{};
         if (!started)
         {
@@ -190,7 +196,9 @@ TEST_F(QuorvexctlEndToEnd, AProfileExportedFromOneVehicleMakesTheNextOneTheSame)
     EXPECT_THAT(calls, HasSubstr(" SetGPOControl(1, 0, 1, 0) = 1"));
     EXPECT_THAT(calls, HasSubstr(" SetFlashUpdate() = 1"));
 
-    // A new process reads vehicle B from its flash: the profile was saved.
+    // Vehicle B switched off and on (the simulator keeps its working settings beside the flash
+    // file while "powered") reads its flash: the profile was saved.
+    ASSERT_TRUE(::DeleteFileW((flashB + L".working").c_str()));
     const Output got = Run(L"get --json", flashB);
     ASSERT_EQ(got.code, 0u) << got.err;
     const Json document = Json::parse(got.out);
@@ -204,8 +212,10 @@ TEST_F(QuorvexctlEndToEnd, AProfileExportedFromOneVehicleMakesTheNextOneTheSame)
     const Output again = Run(L"apply \"" + profile + L"\" --json", flashB, L"log=" + logAgain);
     ASSERT_EQ(again.code, 0u) << again.err;
     const Json second = Json::parse(again.out);
-    EXPECT_TRUE(second["changed"].empty());
-    EXPECT_EQ(second["unchanged"], 23);
+    EXPECT_EQ(second["changed"], false);
+    ASSERT_EQ(second["settings"].size(), 23u);
+    for (const Json& setting : second["settings"])
+        EXPECT_EQ(setting["status"], "unchanged") << setting["setting"];
     for (const std::string& line : Lines(ReadFile(logAgain)))
         EXPECT_THAT(line, Not(HasSubstr(" Set"))) << line;
 }
@@ -254,12 +264,48 @@ TEST_F(QuorvexctlEndToEnd, WatchEndsByItselfAfterItsCount)
     EXPECT_GE(watch.milliseconds, 200u);
 }
 
-TEST_F(QuorvexctlEndToEnd, WithoutTheLibraryItSaysSoAndEndsWithTwo)
+// One vehicle's settings to the next without a file in between, and the agent's check before and
+// after.
+TEST_F(QuorvexctlEndToEnd, ExportThroughAPipeAndCheckBeforeAndAfter)
+{
+    const std::wstring flashA = Path(L"vehicle-a.txt");
+    Write(flashA, "gpo2=1\nbluetooth=0\ndelay_on_time=4\n");
+    const std::wstring piped = Path(L"piped.txt");
+    const Output exported = Run(L"export -", flashA);
+    ASSERT_EQ(exported.code, 0u) << exported.err;
+    Write(piped, exported.out);
+
+    const std::wstring flashB = Path(L"vehicle-b.txt");
+    const Output before = Run(L"check -", flashB, L"", OwnFolder() + QUORVEXCTL_FROM_TEST, piped);
+    EXPECT_EQ(before.code, 6u) << before.err;
+    EXPECT_THAT(before.out, HasSubstr("bluetooth        device Enable, profile Disable\n"));
+    EXPECT_THAT(before.out, HasSubstr("3 differ, 20 as in the profile.\n"));
+
+    const Output applied =
+        Run(L"apply - --json", flashB, L"", OwnFolder() + QUORVEXCTL_FROM_TEST, piped);
+    ASSERT_EQ(applied.code, 0u) << applied.err;
+    EXPECT_EQ(Json::parse(applied.out)["changed"], true);
+
+    const Output after = Run(L"check - -q", flashB, L"", OwnFolder() + QUORVEXCTL_FROM_TEST, piped);
+    EXPECT_EQ(after.code, 0u) << after.err;
+    EXPECT_THAT(after.out, IsEmpty());
+}
+
+// One device per computer, as a controller keeps its working settings while it has power.
+TEST_F(QuorvexctlEndToEnd, TheNextCommandFindsWhatTheLastOneSet)
+{
+    const std::wstring flash = Path(L"vehicle.txt");
+    ASSERT_EQ(Run(L"set bluetooth=Disable", flash).code, 0u);
+    const Output got = Run(L"get bluetooth", flash);
+    EXPECT_EQ(got.out, "bluetooth        Disable  (0)\n");
+}
+
+TEST_F(QuorvexctlEndToEnd, WithoutTheLibraryItSaysSoAndEndsWithFour)
 {
     const std::wstring alone = Path(L"quorvexctl.exe");
     ASSERT_TRUE(::CopyFileW((OwnFolder() + QUORVEXCTL_FROM_TEST).c_str(), alone.c_str(), FALSE));
     const Output output = Run(L"info", Path(L"flash.txt"), L"", alone);
-    EXPECT_EQ(output.code, 2u);
+    EXPECT_EQ(output.code, 4u);
     EXPECT_THAT(output.out, IsEmpty());
     EXPECT_THAT(output.err, HasSubstr("quorvexctl: Quorvex.dll was not found"));
 }

@@ -4,14 +4,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include <windows.h>
+
 #include <nlohmann/json.hpp>
 
+#include "cli/Catalogue.h"
 #include "cli/Quorvexctl.h"
 #include "tests/cli/Lines.h"
 #include "tests/support/FakeDevice.h"
@@ -60,7 +64,7 @@ const std::set<std::string> kSetNames = []
 // The fake device, made to keep what it is set to, as the device does.
 class QuorvexctlTest : public ::testing::Test
 {
-protected:
+public:
     QuorvexctlTest()
     {
         AfxSetLocalClock(&clock);
@@ -86,7 +90,8 @@ protected:
         fake.onCall = [this](const std::string& name)
         {
             for (const Mirror& mirror : kMirrors)
-                if (name == mirror.set && !refused.count(name) && !ignored.count(name))
+                if (name == mirror.set && !refused.count(name) && !ignored.count(name) &&
+                    (!keptOnly.count(name) || fake.CountOf(name) <= keptOnly[name]))
                 {
                     const std::vector<int> inputs = fake.Calls().back().inputs;
                     std::vector<int> outputs;
@@ -106,6 +111,9 @@ protected:
     }
     // The device answers success but keeps its value.
     void Ignore(const std::string& name) { ignored.insert(name); }
+    // The device keeps only the first `times` values of the operation, then answers success and
+    // ignores the rest.
+    void KeepOnly(const std::string& name, int times) { keptOnly[name] = times; }
 
     struct Result
     {
@@ -119,7 +127,14 @@ protected:
     {
         std::ostringstream out;
         std::ostringstream err;
-        Console console{out, err, [this] { return loads; },
+        std::istringstream in(input);
+        Console console{out, err, in,
+                        [this](std::string& error)
+                        {
+                            error = "Quorvex.dll was not found. It must be in the program's "
+                                    "folder or in the Windows system folder.";
+                            return loads;
+                        },
                         [this](DWORD nMilliseconds)
                         {
                             waits.push_back(nMilliseconds);
@@ -145,12 +160,18 @@ protected:
     {
         std::ofstream(path) << text;
     }
+    static void WriteBytes(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
 
     FakeDevice fake;
     FixedClock clock; // 2024/01/05 09:03:07.045
     std::set<std::string> refused;
     std::set<std::string> ignored;
+    std::map<std::string, int> keptOnly;
     bool loads = true;
+    std::string input; // standard input
     std::vector<DWORD> waits;
     std::function<bool()> whileWaiting;
 };
@@ -187,7 +208,10 @@ TEST_F(QuorvexctlTest, GetShowsTheWindowsTextsAndTheCodes)
     const Result json = Run({"get", "--json"});
     ASSERT_EQ(json.code, 0) << json.err;
     const Json document = json.Document();
-    EXPECT_EQ(document.size(), 33u);
+    EXPECT_EQ(document.size(), 3u + 33u); // ok, changed, errors, then every value
+    EXPECT_EQ(document["ok"], true);
+    EXPECT_EQ(document["changed"], false);
+    EXPECT_THAT(document["errors"], IsEmpty());
     EXPECT_EQ(document["bios_version"]["text"], "QVX.TEST.01");
     for (const Case& c : cases)
     {
@@ -213,8 +237,8 @@ TEST_F(QuorvexctlTest, GetReadsEachGroupOnceAndOnlyTheNamedOnes)
     const nlohmann::ordered_json document = nlohmann::ordered_json::parse(result.out);
     for (const auto& item : document.items())
         names.push_back(item.key());
-    EXPECT_THAT(names, ElementsAre("wwan", "wwan_wakeup", "wifi_cn4", "wifi_cn7", "sim_card",
-                                   "bluetooth", "gps", "gpo2"));
+    EXPECT_THAT(names, ElementsAre("ok", "changed", "errors", "wwan", "wwan_wakeup", "wifi_cn4",
+                                   "wifi_cn7", "sim_card", "bluetooth", "gps", "gpo2"));
     EXPECT_THAT(fake.CallNames(),
                 ElementsAre("Connect", "GetWWANStatus", "GetWiFiStatus", "GetSIMCardStatus",
                             "GetBTStatus", "GetGPSStatus", "GetGPOStatus", "Disconnect"));
@@ -236,6 +260,8 @@ TEST_F(QuorvexctlTest, AFailedReadShowsAQuestionMarkAndEndsWithOne)
     EXPECT_EQ(result.code, 1);
     EXPECT_THAT(result.err, HasSubstr("GetGPSStatus failed"));
     const Json document = result.Document();
+    EXPECT_EQ(document["ok"], false);
+    EXPECT_THAT(document["errors"], ElementsAre("GetGPSStatus failed"));
     EXPECT_EQ(document["gps"]["text"], "?");
     EXPECT_TRUE(document["gps"]["code"].is_null());
     EXPECT_EQ(document["bluetooth"]["text"], "Enable");
@@ -274,17 +300,21 @@ TEST_F(QuorvexctlTest, SetSendsAGroupWholeWithTheValuesNotNamedAsTheDeviceHasThe
                                               "GetDelayTimeOption", "Disconnect"));
     EXPECT_THAT(SetCalls()[0].inputs, ElementsAre(1, 1, 3, 0));
     const Json document = result.Document();
-    EXPECT_EQ(document.size(), 4u); // the group, read back
-    EXPECT_EQ(document["delay_on_time"]["text"], "5 Mins");
-    EXPECT_EQ(document["delay_off_time"]["text"], "1 Min");
+    EXPECT_EQ(document["ok"], true);
+    EXPECT_EQ(document["changed"], true);
+    ASSERT_EQ(document["settings"].size(), 1u);
+    EXPECT_EQ(document["settings"][0]["setting"], "delay_on_time");
+    EXPECT_EQ(document["settings"][0]["status"], "changed");
+    EXPECT_EQ(document["settings"][0]["from"]["text"], "10 sec");
+    EXPECT_EQ(document["settings"][0]["to"]["text"], "5 Mins");
 }
 
-TEST_F(QuorvexctlTest, SetOfAWholeGroupReadsNothingFirst)
+TEST_F(QuorvexctlTest, SetOfAWholeGroupReadsItBeforeAndAfter)
 {
     const Result result = Run({"set", "gpo1=High", "gpo2=0", "gpo3=low", "gpo4=1"});
     ASSERT_EQ(result.code, 0) << result.err;
-    EXPECT_THAT(fake.CallNames(),
-                ElementsAre("Connect", "SetGPOControl", "GetGPOStatus", "Disconnect"));
+    EXPECT_THAT(fake.CallNames(), ElementsAre("Connect", "GetGPOStatus", "SetGPOControl",
+                                              "GetGPOStatus", "Disconnect"));
     EXPECT_THAT(SetCalls()[0].inputs, ElementsAre(1, 0, 0, 1));
     EXPECT_THAT(Lines(result.out),
                 ElementsAre("gpo1             High  (1)", "gpo2             Low  (0)",
@@ -341,19 +371,125 @@ TEST_F(QuorvexctlTest, SetRefusesWrongArgumentsBeforeTouchingTheDevice)
     EXPECT_THAT(fake.CallNames(), IsEmpty());
 }
 
-TEST_F(QuorvexctlTest, APartialFailureSetsTheRestAndEndsWithOne)
+// A profile touching three groups, sent in this order: the wake-up time (with the device clock
+// first), the outputs, GPS. Whatever the device does, each setting ends with one status, the exit
+// code says whether the vehicle was left as it was, and flash is never written after a failure.
+struct FaultCase
 {
-    Refuse("SetGPSControl");
-    Refuse("SetRTCTimer");
-    const Result result = Run({"set", "gpo1=High", "gps=Disable", "wakeup_minute=30", "--json"});
-    EXPECT_EQ(result.code, 1);
-    EXPECT_THAT(result.err, HasSubstr("SetGPSControl failed; not set: gps"));
-    EXPECT_THAT(result.err, HasSubstr("SetRTCTimer failed; not set: wakeup_minute"));
-    EXPECT_EQ(fake.CountOf("SetAlarmTimer"), 0);
+    const char* what;
+    std::function<void(QuorvexctlTest&)> arrange;
+    int code;
+    std::map<std::string, std::string> statuses;
+    std::vector<std::string> sets; // in order
+    bool bClockSet;
+    std::map<std::string, int> after; // codes on the device at the end
+    const char* error;
+};
+
+class ApplyFaultTest : public QuorvexctlTest, public ::testing::WithParamInterface<FaultCase>
+{
+};
+
+const FaultCase kFaultCases[] = {
+    {"a read refused",
+     [](QuorvexctlTest& t) { t.Refuse("GetGPOStatus"); },
+     1,
+     {{"wakeup_minute", "not sent"}, {"gpo1", "not sent"}, {"gps", "not sent"}},
+     {},
+     false,
+     {{"wakeup_minute", 5}, {"gps", 1}},
+     "nothing sent: the device's settings could not all be read"},
+    {"every Set refused",
+     [](QuorvexctlTest& t)
+     {
+         for (const char* name : {"SetRTCTimer", "SetAlarmTimer", "SetGPOControl", "SetGPSControl"})
+             t.Refuse(name);
+     },
+     1,
+     {{"wakeup_minute", "failed"}, {"gpo1", "not sent"}, {"gps", "not sent"}},
+     {"SetRTCTimer"},
+     false,
+     {{"wakeup_minute", 5}, {"gpo1", 0}, {"gps", 1}},
+     "SetRTCTimer failed"},
+    {"the second group refused",
+     [](QuorvexctlTest& t) { t.Refuse("SetGPOControl"); },
+     1,
+     {{"wakeup_minute", "restored"}, {"gpo1", "failed"}, {"gps", "not sent"}},
+     {"SetRTCTimer", "SetAlarmTimer", "SetGPOControl", "SetRTCTimer", "SetAlarmTimer"},
+     true,
+     {{"wakeup_minute", 5}, {"gpo1", 0}, {"gps", 1}},
+     "SetGPOControl failed"},
+    {"a Set accepted and ignored",
+     [](QuorvexctlTest& t) { t.Ignore("SetGPSControl"); },
+     1,
+     {{"wakeup_minute", "restored"}, {"gpo1", "restored"}, {"gps", "failed"}},
+     {"SetRTCTimer", "SetAlarmTimer", "SetGPOControl", "SetGPSControl", "SetGPOControl",
+      "SetRTCTimer", "SetAlarmTimer"},
+     true,
+     {{"wakeup_minute", 5}, {"gpo1", 0}, {"gps", 1}},
+     "gps was not set: the device holds Enable"},
+    {"a restore that fails itself",
+     [](QuorvexctlTest& t)
+     {
+         t.Refuse("SetGPSControl");
+         t.KeepOnly("SetGPOControl", 1);
+     },
+     3,
+     {{"wakeup_minute", "restored"}, {"gpo1", "still different"}, {"gps", "failed"}},
+     {"SetRTCTimer", "SetAlarmTimer", "SetGPOControl", "SetGPSControl", "SetGPOControl",
+      "SetRTCTimer", "SetAlarmTimer"},
+     true,
+     {{"wakeup_minute", 5}, {"gpo1", 1}, {"gps", 1}},
+     "not put back as it was: gpo1; the vehicle needs attention"},
+    {"the wake-up time refused after the clock was set",
+     [](QuorvexctlTest& t) { t.Refuse("SetAlarmTimer"); },
+     1,
+     {{"wakeup_minute", "failed"}, {"gpo1", "not sent"}, {"gps", "not sent"}},
+     {"SetRTCTimer", "SetAlarmTimer"},
+     true,
+     {{"wakeup_minute", 5}, {"gpo1", 0}, {"gps", 1}},
+     "SetAlarmTimer failed"},
+};
+
+TEST_P(ApplyFaultTest, EachSettingEndsWithOneStatusAndNothingIsSaved)
+{
+    const FaultCase& c = GetParam();
+    const std::string profile = TempFile("faults.txt");
+    Write(profile, "gps = Disable\nwakeup_minute = 30\ngpo1 = High\n");
+    c.arrange(*this);
+    const Result result = Run({"apply", profile, "--save", "--json"});
+    std::remove(profile.c_str());
+    EXPECT_EQ(result.code, c.code);
     const Json document = result.Document();
-    EXPECT_EQ(document["gpo1"]["text"], "High");
-    EXPECT_FALSE(document.contains("gps"));
+    EXPECT_EQ(document["ok"], false);
+    EXPECT_EQ(document["saved"], false);
+    EXPECT_EQ(document["clock_set"], c.bClockSet);
+    EXPECT_EQ(document["changed"], c.bClockSet || c.code == 3);
+    std::map<std::string, std::string> statuses;
+    for (const Json& setting : document["settings"])
+        statuses[setting["setting"]] = setting["status"];
+    EXPECT_EQ(statuses, c.statuses);
+    EXPECT_THAT(document["errors"].dump(), HasSubstr(Json(c.error).dump()));
+    std::vector<std::string> sets;
+    for (const DeviceCall& call : SetCalls())
+        sets.push_back(call.name);
+    EXPECT_THAT(sets, ElementsAreArray(c.sets));
+    EXPECT_EQ(fake.CountOf("SetFlashUpdate"), 0);
+
+    const Json now = Run({"get", "wakeup_minute", "gpo1", "gps", "--json"}).Document();
+    for (const auto& [name, code] : c.after)
+        EXPECT_EQ(now[name]["code"], code) << name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, ApplyFaultTest, ::testing::ValuesIn(kFaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info)
+                         {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
 
 TEST_F(QuorvexctlTest, DefaultsAndSaveCallOneOperationEach)
 {
@@ -383,9 +519,92 @@ TEST_F(QuorvexctlTest, AFailedConnectOrAMissingLibraryEndsTheCommand)
     loads = false;
     fake.ClearCalls();
     const Result missing = Run({"info"});
-    EXPECT_EQ(missing.code, 2);
+    EXPECT_EQ(missing.code, 4);
     EXPECT_THAT(missing.out, IsEmpty());
+    EXPECT_THAT(missing.err, HasSubstr("quorvexctl: Quorvex.dll was not found."));
     EXPECT_THAT(fake.CallNames(), IsEmpty());
+}
+
+// A script reads one JSON document whatever went wrong, and the exit code says what it was.
+TEST_F(QuorvexctlTest, EveryFailureStillGivesOneJsonDocument)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<void()> arrange;
+        int code;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no library",
+         {"get", "--json"},
+         [this] { loads = false; },
+         4,
+         "Quorvex.dll was not found"},
+        {"busy: the window",
+         {"apply", "-", "--json"},
+         [this]
+         {
+             fake.lock.busy = true;
+             fake.lock.holder = DeviceUser::Window;
+         },
+         5,
+         "the device is in use by the Quorvex Utility window (waited 5 s); close the window"},
+        {"busy: quorvexctl",
+         {"watch", "--json", "--wait", "1"},
+         [this]
+         {
+             fake.lock.busy = true;
+             fake.lock.holder = DeviceUser::Quorvexctl;
+         },
+         5,
+         "in use by quorvexctl (waited 1 s); wait for that command to end"},
+        {"busy: unknown",
+         {"events", "--json"},
+         [this]
+         {
+             fake.lock.busy = true;
+             fake.lock.holder.reset();
+         },
+         5,
+         "in use by another program (waited 5 s); try again when it has finished"},
+        {"a usage error after parsing",
+         {"set", "gpo1=On", "--json"},
+         [] {},
+         2,
+         "gpo1: \"On\" is not allowed"},
+        {"a profile error",
+         {"check", "-", "--json"},
+         [this] { input = "gps = maybe\n"; },
+         2,
+         "standard input:1: gps: \"maybe\" is not allowed"},
+        {"a failed connect",
+         {"info", "--json"},
+         [this] { Refuse("Connect"); },
+         1,
+         "Connect to device failed!!!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        loads = true;
+        fake.lock = FakeDeviceLock{};
+        input = "gpo1 = High\n";
+        c.arrange();
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.code, c.code);
+        const Json document = result.Document(); // one document, or this throws
+
+        EXPECT_EQ(document["ok"], false);
+        EXPECT_EQ(document["changed"], false);
+        ASSERT_FALSE(document["errors"].empty());
+        EXPECT_THAT(document["errors"][0].get<std::string>(), HasSubstr(c.error));
+        EXPECT_THAT(SetCalls(), IsEmpty());
+    }
+    // The lock is asked for by quorvexctl, for as long as --wait says.
+    EXPECT_EQ(fake.lock.lastUser, DeviceUser::Quorvexctl);
+    EXPECT_EQ(fake.lock.lastWaitMs, 5000u);
 }
 
 TEST_F(QuorvexctlTest, WatchTakesCountSamplesWithTheIntervalBetween)
@@ -472,6 +691,7 @@ TEST_F(QuorvexctlTest, AnExportedProfileAppliedSendsOnlyWhatDiffersAndOnlyOnce)
     EXPECT_EQ(exported.out, "Exported 23 settings to " + profile + "\n");
     std::ifstream stream(profile);
     const std::string text((std::istreambuf_iterator<char>(stream)), {});
+    EXPECT_EQ(text.rfind("# quorvexctl profile, format 1\n", 0), 0u) << text;
     EXPECT_THAT(text, HasSubstr("\ndelay_off_time = 1 Min\n"));
     EXPECT_THAT(text, HasSubstr("\nvoltage_level = 11.5V / 10.5V       23.0V / 21.0V\n"));
     EXPECT_THAT(text, Not(HasSubstr("ignition")));
@@ -487,13 +707,20 @@ TEST_F(QuorvexctlTest, AnExportedProfileAppliedSendsOnlyWhatDiffersAndOnlyOnce)
     EXPECT_THAT(SetCalls()[0].inputs, ElementsAre(0, 0, 0, 0));
     EXPECT_THAT(SetCalls()[1].inputs, ElementsAre(1, 0));
     const Json document = applied.Document();
-    ASSERT_EQ(document["changed"].size(), 2u);
-    EXPECT_EQ(document["changed"][0]["setting"], "gpo2");
-    EXPECT_EQ(document["changed"][0]["from"]["text"], "High");
-    EXPECT_EQ(document["changed"][0]["to"]["text"], "Low");
-    EXPECT_EQ(document["changed"][1]["setting"], "wwan");
-    EXPECT_EQ(document["unchanged"], 21);
-    EXPECT_TRUE(document["remaining"].empty());
+    EXPECT_EQ(document["ok"], true);
+    EXPECT_EQ(document["changed"], true);
+    std::map<std::string, Json> changed;
+    int nUnchanged = 0;
+    for (const Json& setting : document["settings"])
+        if (setting["status"] == "changed")
+            changed[setting["setting"]] = setting;
+        else if (setting["status"] == "unchanged")
+            ++nUnchanged;
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed["gpo2"]["from"]["text"], "High");
+    EXPECT_EQ(changed["gpo2"]["to"]["text"], "Low");
+    EXPECT_EQ(changed["wwan"]["to"]["code"], 1);
+    EXPECT_EQ(nUnchanged, 21);
     EXPECT_EQ(document["saved"], false);
     EXPECT_EQ(fake.CountOf("GetGPOStatus"), 2); // before and read back
 
@@ -546,26 +773,129 @@ TEST_F(QuorvexctlTest, AProfileWithABadLineSendsNothing)
     std::remove(profile.c_str());
 }
 
-TEST_F(QuorvexctlTest, ADifferenceLeftAfterApplyIsReportedAndNotSaved)
+// Profiles come from anywhere; every doubt about their bytes is refused, names its line and sends
+// nothing, and what PowerShell or Notepad writes is read as the plain text it is.
+TEST_F(QuorvexctlTest, AProfileIsReadAsBytesAndEveryDoubtSendsNothing)
 {
-    const std::string profile = TempFile("stuck.txt");
-    Write(profile, "wwan_wakeup = Enable\nbluetooth = Disable\ngps = Disable\n");
-    Ignore("SetWWANControl");
-    Refuse("SetBTControl");
-    const Result result = Run({"apply", profile, "--save", "--json"});
-    EXPECT_EQ(result.code, 1);
-    const Json document = result.Document();
-    ASSERT_EQ(document["remaining"].size(), 1u);
-    EXPECT_EQ(document["remaining"][0]["setting"], "wwan_wakeup");
-    EXPECT_EQ(document["remaining"][0]["device"]["text"], "Disable");
-    EXPECT_EQ(document["remaining"][0]["wanted"]["text"], "Enable");
-    EXPECT_EQ(document["saved"], false);
-    EXPECT_THAT(result.err, HasSubstr("wwan_wakeup is Disable on the device, not Enable"));
-    EXPECT_THAT(result.err, HasSubstr("SetBTControl failed; not set: bluetooth"));
-    EXPECT_THAT(result.err, HasSubstr("not saved to flash"));
-    EXPECT_EQ(fake.CountOf("SetGPSControl"), 1);
-    EXPECT_EQ(fake.CountOf("SetFlashUpdate"), 0);
+    const auto utf16 = [](const std::string& text, bool bBigEndian)
+    {
+        std::string bytes = bBigEndian ? "\xfe\xff" : "\xff\xfe";
+        for (char c : text)
+            bytes += bBigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return bytes;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* error; // nullptr: accepted, the same as the plain text
+    };
+    const Case cases[] = {
+        {"empty", "", "the profile names no setting"},
+        {"comments only", "# one\n\n  # two\n", "the profile names no setting"},
+        {"the header alone", "# quorvexctl profile, format 1\r\n", "the profile names no setting"},
+        {"plain", "# quorvexctl profile, format 1\r\ngpo1 = High\r\n", nullptr},
+        {"a UTF-8 byte-order mark", "\xef\xbb\xbfgpo1 = High\n", nullptr},
+        {"UTF-16LE", utf16("# quorvexctl profile, format 1\r\ngpo1 = High\r\n", false), nullptr},
+        {"UTF-16BE", utf16("gpo1 = High\r\n", true), nullptr},
+        {"CR line ends", "# old Mac\rgpo1 = High\rgps = Enable\r", nullptr},
+        {"no line end at the end", "gps = Enable\ngpo1 = High", nullptr},
+        {"NUL", std::string("gpo1 = High\ngps\0 = Enable\n", 26),
+         ":2: the control byte \\x00 is no text: \"gps\\x00 = Enable\""},
+        {"Ctrl+Z", "gpo1 = High\n\x1a", ":2: the control byte \\x1a"},
+        {"a 5 MB line", "gpo1 = " + std::string(5 << 20, 'H'),
+         ":1: the line is longer than 4096 bytes: \"gpo1 = HHH"},
+        {"cut in the middle of a line", "gpo1 = High\ngps = Disa",
+         ":2: gps: \"Disa\" is not allowed"},
+        {"UTF-16 cut in the middle of a character", utf16("gpo1 = High", false) + "g",
+         "UTF-16 but cut in the middle of a character"},
+        {"a newer format", "# quorvexctl profile, format 2\ngpo1 = High\n",
+         ":1: the profile is of format 2; this quorvexctl reads format 1 (a newer quorvexctl"},
+        {"a setting twice", "gpo1 = High\ngpo1 = Low\n",
+         ":2: gpo1 is given twice (first on line 1)"},
+    };
+    const std::string profile = TempFile("bytes.txt");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteBytes(profile, c.bytes);
+        fake.ClearCalls();
+        const Result result = Run({"apply", profile, "--dry-run", "--json"});
+        const Json document = result.Document();
+        if (!c.error)
+        {
+            EXPECT_EQ(result.code, 0) << result.err;
+            std::map<std::string, std::string> statuses;
+            for (const Json& setting : document["settings"])
+                statuses[setting["setting"]] = setting["status"];
+            EXPECT_EQ(statuses["gpo1"], "differs");
+            continue;
+        }
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(document["ok"], false);
+        EXPECT_THAT(result.err, HasSubstr(c.error));
+        EXPECT_LT(result.err.size(), 1000u);
+        EXPECT_THAT(fake.CallNames(), IsEmpty());
+    }
     std::remove(profile.c_str());
+
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    const std::pair<std::string, const char*> files[] = {
+        {Utf8(folder), "is a folder, not a profile; nothing sent"},
+        {TempFile("missing.txt"), "cannot read"},
+    };
+    for (const auto& [file, error] : files)
+    {
+        const Result result = Run({"apply", file});
+        EXPECT_EQ(result.code, 2);
+        EXPECT_THAT(result.err, HasSubstr(error));
+    }
+    EXPECT_THAT(fake.CallNames(), IsEmpty());
+}
+
+// For a management agent: the exit code alone tells whether the device holds the profile.
+TEST_F(QuorvexctlTest, CheckComparesAndSendsNothing)
+{
+    const std::string profile = TempFile("check.txt");
+    Write(profile, "gpo1 = Low\ngps = Enable\n");
+    const Result matches = Run({"check", profile});
+    EXPECT_EQ(matches.code, 0);
+    EXPECT_EQ(matches.out, "The device holds the profile: 2 settings as in " + profile + ".\n");
+
+    Write(profile, "gpo1 = High\ngps = Disable\nbluetooth = Enable\n");
+    const Result differs = Run({"check", profile});
+    EXPECT_EQ(differs.code, 6);
+    EXPECT_THAT(Lines(differs.out), ElementsAre("gpo1             device Low, profile High",
+                                                "gps              device Enable, profile Disable",
+                                                "2 differ, 1 as in the profile."));
+    const Json document = Run({"check", profile, "--json"}).Document();
+    EXPECT_EQ(document["ok"], true);
+    EXPECT_EQ(document["matches"], false);
+    EXPECT_EQ(document["settings"][0]["status"], "differs");
+
+    Refuse("GetBTStatus");
+    const Result unknown = Run({"check", profile});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_THAT(unknown.err, HasSubstr("GetBTStatus failed"));
+    EXPECT_THAT(SetCalls(), IsEmpty());
+    std::remove(profile.c_str());
+}
+
+// One vehicle's settings piped into the next: export - | apply -.
+TEST_F(QuorvexctlTest, ExportToStandardOutputAppliesFromStandardInput)
+{
+    const Result exported = Run({"export", "-"});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    EXPECT_EQ(exported.out.rfind("# quorvexctl profile, format 1\n", 0), 0u);
+    EXPECT_THAT(exported.out, HasSubstr("\ngps = Enable\n"));
+    EXPECT_EQ(Run({"export", "-", "--json"}).code, 2);
+
+    fake.Answer("GetGPSStatus", 1, {0});
+    input = exported.out;
+    const Result applied = Run({"apply", "-", "-q"});
+    EXPECT_EQ(applied.code, 0) << applied.err;
+    EXPECT_THAT(fake.CallNamesOf(kSetNames), ElementsAre("SetGPSControl"));
 }
 
 TEST_F(QuorvexctlTest, ExportWritesNothingWhenAGroupCannotBeRead)
@@ -583,7 +913,7 @@ TEST_F(QuorvexctlTest, HelpExplainsEveryCommandAndTheSettings)
     const Result overview = Run({"help"});
     EXPECT_EQ(overview.code, 0);
     for (const char* command :
-         {"info", "get", "set", "defaults", "save", "watch", "events", "export", "apply"})
+         {"info", "get", "set", "defaults", "save", "watch", "events", "export", "apply", "check"})
     {
         EXPECT_THAT(overview.out, HasSubstr(std::string("\n  ") + command + " ")) << command;
         const Result help = Run({"help", command});

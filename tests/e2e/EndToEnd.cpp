@@ -1,7 +1,8 @@
 // Runs the built program with the device simulator and drives it from outside, as a user would:
 // only messages that are safe between processes (window texts, indexes, clicks), every wait
 // bounded. With --pictures <folder> it instead saves a bitmap of the main window on each page;
-// with --program <exe> --system1-only it checks only that the given program's "System 1" fills.
+// with --program <exe> --system1-only it checks only that the given program's "System 1" fills;
+// with --device-lock, that the window and quorvexctl never use the device at once.
 #include "tests/support/OwnFolder.h"
 #include "tests/support/StartCost.h"
 #include <windows.h>
@@ -107,12 +108,13 @@ bool FileExists(const std::wstring& path)
 class Program
 {
 public:
-    Program(const std::wstring& exe, const std::wstring& flash, const std::wstring& scenario)
+    Program(const std::wstring& exe, const std::wstring& flash, const std::wstring& scenario,
+            const std::wstring& arguments = L"")
     {
         // The child inherits our environment; the simulator reads both at its first call.
         SetEnvironmentVariableW(L"QUORVEX_SIM_FLASH", flash.c_str());
         SetEnvironmentVariableW(L"QUORVEX_SIM_SCENARIO", scenario.c_str());
-        std::wstring commandLine = L"\"" + exe + L"\"";
+        std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
@@ -633,8 +635,11 @@ int RunTest()
                 Fail("\"Save\" left no flash file at " + Narrow(flash));
             g_program = nullptr;
         }
+        // The simulator keeps its working settings while "powered", as the controller does:
+        // switched off and on, it starts from what "Save" wrote to flash.
+        DeleteFileW((flash + L".working").c_str());
         {
-            Step("starting the program again with the same flash file");
+            Step("switched the device off and on; starting the program again");
             const ULONGLONG runStart = NowMilliseconds();
             Program program(exe, flash, scenario);
             g_program = &program;
@@ -666,6 +671,7 @@ int RunTest()
         throw;
     }
     DeleteFileW(flash.c_str());
+    DeleteFileW((flash + L".working").c_str());
     DeleteFileW(calls.c_str());
     Step("end-to-end test passed");
     return 0;
@@ -686,7 +692,166 @@ int CheckSystem1Only(const std::wstring& exe)
     Close(main, program);
     g_program = nullptr;
     DeleteFileW(flash.c_str());
+    DeleteFileW((flash + L".working").c_str());
     Step("\"System 1\" check passed");
+    return 0;
+}
+
+std::string ReadText(const std::wstring& path)
+{
+    std::string text;
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file)
+        return text;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    std::fclose(file);
+    return text;
+}
+
+struct CommandResult
+{
+    DWORD code;
+    std::string out;
+    std::string err;
+};
+
+// Runs quorvexctl to its end, as a script would, its output caught in files.
+CommandResult RunCommand(const std::wstring& exe, const std::wstring& arguments,
+                         const std::wstring& flash)
+{
+    const std::wstring outPath = TempPath(L"qvo");
+    const std::wstring errPath = TempPath(L"qve");
+    SetEnvironmentVariableW(L"QUORVEX_SIM_FLASH", flash.c_str());
+    SetEnvironmentVariableW(L"QUORVEX_SIM_SCENARIO", nullptr);
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    const auto create = [&](const std::wstring& path)
+    {
+        return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = create(outPath);
+    startup.hStdError = create(errPath);
+    std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+    PROCESS_INFORMATION process = {};
+    const BOOL started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+    if (!started)
+        Fail("quorvexctl could not be started from " + Narrow(exe));
+    CloseHandle(process.hThread);
+    const bool ended = WaitForSingleObject(process.hProcess, StartBoundMs(30000)) == WAIT_OBJECT_0;
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (!ended)
+        TerminateProcess(process.hProcess, 99);
+    CloseHandle(process.hProcess);
+    CommandResult result{code, ReadText(outPath), ReadText(errPath)};
+    DeleteFileW(outPath.c_str());
+    DeleteFileW(errPath.c_str());
+    if (!ended)
+        Fail("quorvexctl " + Narrow(arguments) + " did not end");
+    return result;
+}
+
+// The box a window opens while it starts, before its main window is shown.
+MainWindow::Box WaitForStartBox(const Program& program)
+{
+    MainWindow::Box box = {};
+    WaitFor("a message box of the starting program", kStartTimeoutMs,
+            [&]
+            {
+                for (HWND window : TopLevelDialogs(program.Id()))
+                    if (Text(window) == L"Quorvex_Utility")
+                        box.window = window;
+                return box.window != nullptr;
+            });
+    box.caption = Text(box.window);
+    for (wchar_t c : Text(Control(box.window, 0xFFFF, "message box text")))
+        if (c != L'\r')
+            box.text += c;
+    return box;
+}
+
+// One program on the device at a time: the window and quorvexctl each refuse to use the device the
+// other holds, and a second window brings the first to the front.
+int RunDeviceLock()
+{
+    const std::wstring exe = ProgramPath();
+    const std::wstring quorvexctl = Folder(exe) + L"quorvexctl.exe";
+    const std::wstring flash = TempPath(L"qvf");
+    const std::wstring calls = TempPath(L"qvc");
+    {
+        Step("the window holds the device");
+        Program window(exe, flash, L"");
+        g_program = &window;
+        MainWindow main = MainWindow::Find(window);
+        CheckSystem1(main);
+
+        const CommandResult refused = RunCommand(quorvexctl, L"get gps --json --wait 1", flash);
+        if (refused.code != 5 ||
+            refused.err.find("the device is in use by the Quorvex Utility window (waited 1 s); "
+                             "close the window and try again") == std::string::npos ||
+            refused.out.find("\"ok\": false") == std::string::npos)
+            Fail("quorvexctl get while the window is open ended with " +
+                 std::to_string(refused.code) + ", printing " + "\"" + refused.out + "\"" +
+                 " and saying " + "\"" + refused.err + "\"");
+        Step("quorvexctl get ended with 5: " + refused.err.substr(0, refused.err.find('\n')));
+
+        Program second(exe, flash, L"");
+        if (!second.WaitForExit(StartBoundMs(10000)) || second.ExitCode() != 0)
+            Fail("a second window did not end by itself with exit code 0");
+        if (GetForegroundWindow() != main.window)
+            Fail("a second window did not bring the first to the front");
+        Step("a second window brought the first to the front and ended");
+        Close(main, window);
+        g_program = nullptr;
+    }
+    {
+        const DWORD seconds = StartBoundMs(10000) / 1000;
+        Step("quorvexctl events --for " + std::to_string(seconds) + " holds the device");
+        Program events(quorvexctl, flash, L"log=" + calls,
+                       L"events --for " + std::to_wstring(seconds));
+        WaitFor("quorvexctl to connect", kStartTimeoutMs,
+                [&] { return ReadText(calls).find("Connect() = 1") != std::string::npos; });
+        Program window(exe, flash, L"");
+        g_program = &window;
+        const MainWindow::Box box = WaitForStartBox(window);
+        const std::wstring expected =
+            L"The device is in use by quorvexctl.\n\nQuorvex Utility starts without the device: "
+            L"every value shows \"?\". Close it and start it again when the other program has "
+            L"finished.";
+        if (box.text != expected)
+            Fail("the window started beside quorvexctl says " + Quoted(box.text));
+        Step("the window says " + Quoted(box.text));
+        PostMessageW(box.window, WM_COMMAND, IDOK, 0);
+        MainWindow main = MainWindow::Find(window);
+        ExpectFields(main.Page(kSystem1), "\"System 1\" without the device: MCU, ignition",
+                     {IDC_EDIT_MCU_VERSION, IDC_EDIT_IGNITION}, {L"?", L"?"});
+        Close(main, window);
+        g_program = nullptr;
+        if (!events.WaitForExit(StartBoundMs(seconds * 1000)) || events.ExitCode() != 0)
+            Fail("quorvexctl events did not end by itself with exit code 0");
+        Step("quorvexctl events ended");
+    }
+    {
+        Step("after quorvexctl, the window starts with the device");
+        Program window(exe, flash, L"");
+        g_program = &window;
+        MainWindow main = MainWindow::Find(window);
+        CheckSystem1(main);
+        Close(main, window);
+        g_program = nullptr;
+    }
+    DeleteFileW(flash.c_str());
+    DeleteFileW((flash + L".working").c_str());
+    DeleteFileW(calls.c_str());
+    Step("device lock test passed");
     return 0;
 }
 
@@ -955,13 +1120,15 @@ int wmain(int argc, wchar_t** argv)
     {
         if (argc == 3 && std::wstring(argv[1]) == L"--pictures")
             return MakePictures(argv[2]);
+        if (argc == 2 && std::wstring(argv[1]) == L"--device-lock")
+            return RunDeviceLock();
         if (argc == 4 && std::wstring(argv[1]) == L"--program" &&
             std::wstring(argv[3]) == L"--system1-only")
             return CheckSystem1Only(argv[2]);
         if (argc != 1)
         {
-            std::printf(
-                "usage: end_to_end [--pictures <folder> | --program <exe> --system1-only]\n");
+            std::printf("usage: end_to_end [--pictures <folder> | --program <exe> --system1-only | "
+                        "--device-lock]\n");
             return 2;
         }
         return RunTest();
