@@ -480,7 +480,10 @@ bool SendGroup(Run& run, Transaction& transaction, const Operation& operation,
     if (operation.set && std::string(operation.setName) == "SetAlarmTimer" &&
         (!failed || std::string(failed) != "SetRTCTimer"))
         transaction.bClockSet = true;
-    if (failed)
+    if (failed && std::string(failed) == "SetAlarmTimer")
+        run.Fail(std::string(failed) + " failed, after SetRTCTimer had set the device clock to "
+                                       "the PC's time of day (that is not undone)");
+    else if (failed)
         run.Fail(std::string(failed) + " failed");
     const bool read = ReadBack(run, operation, found);
     return !failed && read && found == values;

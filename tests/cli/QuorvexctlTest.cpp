@@ -448,7 +448,8 @@ const FaultCase kFaultCases[] = {
      {"SetRTCTimer", "SetAlarmTimer"},
      true,
      {{"wakeup_minute", 5}, {"gpo1", 0}, {"gps", 1}},
-     "SetAlarmTimer failed"},
+     "SetAlarmTimer failed, after SetRTCTimer had set the device clock to the PC's time of day "
+     "(that is not undone)"},
 };
 
 TEST_P(ApplyFaultTest, EachSettingEndsWithOneStatusAndNothingIsSaved)
