@@ -580,6 +580,13 @@ void PrintTail(const std::wstring& path, size_t lines)
         std::printf("  %s", all[i].c_str());
 }
 
+// A simulated device gone: its flash file and the working settings beside it.
+void DeleteDevice(const std::wstring& flash)
+{
+    DeleteFileW(flash.c_str());
+    DeleteFileW((flash + L".working").c_str());
+}
+
 int RunTest()
 {
     const std::wstring exe = ProgramPath();
@@ -670,11 +677,21 @@ int RunTest()
         PrintTail(calls, 15);
         throw;
     }
-    DeleteFileW(flash.c_str());
-    DeleteFileW((flash + L".working").c_str());
+    DeleteDevice(flash);
     DeleteFileW(calls.c_str());
     Step("end-to-end test passed");
     return 0;
+}
+
+// Starts the program, waits for "System 1" to fill from the device, and closes it.
+void RunUntilSystem1Fills(const std::wstring& exe, const std::wstring& flash)
+{
+    Program program(exe, flash, L"");
+    g_program = &program;
+    MainWindow main = MainWindow::Find(program);
+    CheckSystem1(main);
+    Close(main, program);
+    g_program = nullptr;
 }
 
 // Only that "System 1" fills, for a copy of the program found elsewhere, e.g. an installed one
@@ -685,14 +702,8 @@ int CheckSystem1Only(const std::wstring& exe)
         Fail("the program was not found at " + Narrow(exe));
     const std::wstring flash = TempPath(L"qvf");
     Step("starting " + Narrow(exe));
-    Program program(exe, flash, L"");
-    g_program = &program;
-    MainWindow main = MainWindow::Find(program);
-    CheckSystem1(main);
-    Close(main, program);
-    g_program = nullptr;
-    DeleteFileW(flash.c_str());
-    DeleteFileW((flash + L".working").c_str());
+    RunUntilSystem1Fills(exe, flash);
+    DeleteDevice(flash);
     Step("\"System 1\" check passed");
     return 0;
 }
@@ -839,17 +850,9 @@ int RunDeviceLock()
             Fail("quorvexctl events did not end by itself with exit code 0");
         Step("quorvexctl events ended");
     }
-    {
-        Step("after quorvexctl, the window starts with the device");
-        Program window(exe, flash, L"");
-        g_program = &window;
-        MainWindow main = MainWindow::Find(window);
-        CheckSystem1(main);
-        Close(main, window);
-        g_program = nullptr;
-    }
-    DeleteFileW(flash.c_str());
-    DeleteFileW((flash + L".working").c_str());
+    Step("after quorvexctl, the window starts with the device");
+    RunUntilSystem1Fills(exe, flash);
+    DeleteDevice(flash);
     DeleteFileW(calls.c_str());
     Step("device lock test passed");
     return 0;
