@@ -89,13 +89,14 @@ public:
                                     {"errors", m_errors}};
         for (const auto& [key, value] : document.items())
             full[key] = value;
-        Out() << Dump(full, m_bOneLine ? -1 : 2) << std::endl;
+        Out() << Dump(full, m_bOwnOutput ? -1 : 2) << std::endl;
         m_bPrinted = true;
     }
     bool Printed() const { return m_bPrinted; }
-    // watch and events print a line per sample or alarm, and a failure as a line too.
-    void PrintLines() { m_bOneLine = true; }
-    bool InLines() const { return m_bOneLine; }
+    // watch, events and help print their own output (watch and events a JSON line per sample or
+    // alarm); the document then tells only of a failure, on one line.
+    void PrintOwnOutput() { m_bOwnOutput = true; }
+    bool OwnOutput() const { return m_bOwnOutput; }
 
     bool Load()
     {
@@ -166,7 +167,7 @@ private:
     int m_exit = kExitDone;
     bool m_bChanged = false;
     bool m_bPrinted = false;
-    bool m_bOneLine = false;
+    bool m_bOwnOutput = false;
     std::vector<std::string> m_errors;
     std::map<const Operation*, Reading> m_readings;
 };
@@ -1061,6 +1062,26 @@ std::string SettingsHelp()
             "  wifi_cn4, wifi_cn7\n";
     return text.str();
 }
+int Help(Run& run, CLI::App& app, const std::string& topic)
+{
+    // App::help would describe the help command itself, the one parsed.
+    const auto helpOf = [&](CLI::App* command, const std::string& name)
+    { return app.get_formatter()->make_help(command, name, CLI::AppFormatMode::Normal); };
+    if (topic.empty())
+        run.Out() << helpOf(&app, "quorvexctl");
+    else if (topic == "settings")
+        run.Out() << SettingsHelp();
+    else
+    {
+        const std::vector<CLI::App*> commands =
+            app.get_subcommands([&](CLI::App* command) { return command->get_name() == topic; });
+        if (commands.empty())
+            run.Fail("no command \"" + topic + "\"; \"quorvexctl help\" lists them", kExitUsage);
+        else
+            run.Out() << helpOf(commands.front(), "quorvexctl " + topic);
+    }
+    return run.Exit();
+}
 } // namespace
 
 int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
@@ -1201,29 +1222,13 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
     }
 
     Run run(console, bJson, bQuiet, nWaitSeconds);
-    if (help->parsed())
-    {
-        // App::help would describe the help command itself, the one parsed.
-        const auto helpOf = [&](CLI::App* command, const std::string& name)
-        { return app.get_formatter()->make_help(command, name, CLI::AppFormatMode::Normal); };
-        if (topic.empty())
-            console.out << helpOf(&app, "quorvexctl");
-        else if (topic == "settings")
-            console.out << SettingsHelp();
-        else
-        {
-            const std::vector<CLI::App*> commands = app.get_subcommands(
-                [&](CLI::App* command) { return command->get_name() == topic; });
-            if (commands.empty())
-                run.Fail("no command \"" + topic + "\"; \"quorvexctl help\" lists them",
-                         kExitUsage);
-            else
-                console.out << helpOf(commands.front(), "quorvexctl " + topic);
-        }
-        return run.Exit();
-    }
     const auto runCommand = [&]
     {
+        if (help->parsed())
+        {
+            run.PrintOwnOutput();
+            return Help(run, app, topic);
+        }
         if (info->parsed())
             return Info(run);
         if (get->parsed())
@@ -1241,12 +1246,12 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
                 run.Fail("--csv and --json exclude each other", kExitUsage);
                 return run.Exit();
             }
-            run.PrintLines();
+            run.PrintOwnOutput();
             return Watch(run, static_cast<DWORD>(nInterval), nCount, bCsv);
         }
         if (events->parsed())
         {
-            run.PrintLines();
+            run.PrintOwnOutput();
             return Events(run, nSeconds);
         }
         if (exportCommand->parsed())
@@ -1257,7 +1262,7 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
     };
     const int code = runCommand();
     // One JSON document whatever happened, for a script that reads nothing else.
-    if (run.Json() && !run.Printed() && (!run.InLines() || run.Exit() != kExitDone))
+    if (run.Json() && !run.Printed() && (!run.OwnOutput() || run.Exit() != kExitDone))
         run.Print(nlohmann::ordered_json::object());
     return code;
 }

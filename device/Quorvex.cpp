@@ -183,11 +183,48 @@ FARPROC FindExport(HMODULE hLibrary, const char* pszName, int nArgumentBytes)
 }
 } // namespace
 
+namespace
+{
+LibrarySearch s_search = LibrarySearch::Automatic;
+
+// Windows 7 and Vista know the LOAD_LIBRARY_SEARCH_ flags only with update KB2533623 (without it
+// they are an invalid parameter); AddDllDirectory came with them and is the documented test.
+bool SearchFlagsKnown()
+{
+    if (s_search != LibrarySearch::Automatic)
+        return s_search == LibrarySearch::Flags;
+    const HMODULE hKernel = ::GetModuleHandleW(L"kernel32.dll");
+    return hKernel && ::GetProcAddress(hKernel, "AddDllDirectory");
+}
+
+// Quorvex.dll from the program's folder, else from the system folder, never from the current
+// folder or PATH; nullptr with the error set when neither has a usable one.
+HMODULE LoadFromOwnOrSystemFolder()
+{
+    if (SearchFlagsKnown())
+        return ::LoadLibraryExW(L"Quorvex.dll", nullptr,
+                                LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // By full path, as the flags would search: the first folder that holds the file is the one.
+    // The library's own dependencies are looked up beside it, and not in the current folder.
+    ::SetDllDirectoryW(L"");
+    const std::wstring path = LibraryPath();
+    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    {
+        ::SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+} // namespace
+
+void SetLibrarySearch(LibrarySearch search)
+{
+    s_search = search;
+}
+
 bool LoadQuorvexLibrary()
 {
-    HMODULE hLibrary =
-        ::LoadLibraryExW(L"Quorvex.dll", nullptr,
-                         LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE hLibrary = LoadFromOwnOrSystemFolder();
     if (!hLibrary)
     {
         DWORD error = ::GetLastError();

@@ -80,6 +80,16 @@ struct QuorvexFunctions
 
 extern QuorvexFunctions g_quorvex;
 
+// How the library is looked for: with the LOAD_LIBRARY_SEARCH_ flags where the system knows them,
+// else by full path. Tests choose each in turn; the program leaves it Automatic.
+enum class LibrarySearch
+{
+    Automatic,
+    Flags,
+    FullPaths,
+};
+void SetLibrarySearch(LibrarySearch search);
+
 // Loads Quorvex.dll from the program's own folder or System32 only, never the current folder or
 // PATH, and resolves every export. On failure it shows one message box naming the file or the
 // export, or saying that the library is built for the other architecture, and returns false; the

@@ -31,8 +31,8 @@ struct ProbeResult
 };
 
 // Runs the probe with the given working folder and extra PATH entry; its stdout is captured.
-ProbeResult RunProbe(const fs::path& probe, const fs::path& workingFolder,
-                     const std::wstring& extraPath = L"")
+ProbeResult RunProbe(const fs::path& probe, const std::wstring& search,
+                     const fs::path& workingFolder, const std::wstring& extraPath = L"")
 {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     HANDLE hRead = nullptr;
@@ -52,7 +52,7 @@ ProbeResult RunProbe(const fs::path& probe, const fs::path& workingFolder,
     startup.hStdError = hWrite;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + probe.wstring() + L"\"";
+    std::wstring commandLine = L"\"" + probe.wstring() + L"\" " + search;
     BOOL started = ::CreateProcessW(probe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
                                     nullptr, workingFolder.c_str(), &startup, &process);
     ::SetEnvironmentVariableW(L"PATH", oldPath.c_str());
@@ -83,7 +83,9 @@ ProbeResult RunProbe(const fs::path& probe, const fs::path& workingFolder,
     return {exitCode, output};
 }
 
-class InstallationTest : public ::testing::Test
+// Every case runs twice: with the LOAD_LIBRARY_SEARCH_ flags, as on Windows 8 and later or
+// Windows 7 with update KB2533623, and by full paths, as on Windows 7 without it.
+class InstallationTest : public ::testing::TestWithParam<const wchar_t*>
 {
 protected:
     void SetUp() override
@@ -119,44 +121,44 @@ const char kNotFound[] = "box caption=loader_probe type=0x10 text=Quorvex.dll wa
                          "must be in the program's folder or in the Windows system folder.";
 } // namespace
 
-TEST_F(InstallationTest, LibraryBesideTheProgramIsLoaded)
+TEST_P(InstallationTest, LibraryBesideTheProgramIsLoaded)
 {
     Put(simulator, root / L"program");
-    ProbeResult result = RunProbe(probe, root / L"elsewhere");
+    ProbeResult result = RunProbe(probe, GetParam(), root / L"elsewhere");
     EXPECT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_EQ(result.output, "loaded\n");
 }
 
-TEST_F(InstallationTest, MissingLibraryIsNamedInOneBox)
+TEST_P(InstallationTest, MissingLibraryIsNamedInOneBox)
 {
-    ProbeResult result = RunProbe(probe, root / L"elsewhere");
+    ProbeResult result = RunProbe(probe, GetParam(), root / L"elsewhere");
     EXPECT_EQ(result.exitCode, 2u);
     EXPECT_EQ(result.output, std::string(kNotFound) + "\n");
 }
 
-TEST_F(InstallationTest, LibraryOnlyInTheCurrentFolderOrOnPathIsNotLoaded)
+TEST_P(InstallationTest, LibraryOnlyInTheCurrentFolderOrOnPathIsNotLoaded)
 {
     Put(simulator, root / L"elsewhere");
-    ProbeResult fromCurrentFolder = RunProbe(probe, root / L"elsewhere");
+    ProbeResult fromCurrentFolder = RunProbe(probe, GetParam(), root / L"elsewhere");
     EXPECT_EQ(fromCurrentFolder.exitCode, 2u);
     EXPECT_EQ(fromCurrentFolder.output, std::string(kNotFound) + "\n");
 
-    ProbeResult fromPath = RunProbe(probe, root, (root / L"elsewhere").wstring());
+    ProbeResult fromPath = RunProbe(probe, GetParam(), root, (root / L"elsewhere").wstring());
     EXPECT_EQ(fromPath.exitCode, 2u);
     EXPECT_EQ(fromPath.output, std::string(kNotFound) + "\n");
 }
 
-TEST_F(InstallationTest, MissingExportIsNamedInOneBox)
+TEST_P(InstallationTest, MissingExportIsNamedInOneBox)
 {
     Put(partial, root / L"program");
-    ProbeResult result = RunProbe(probe, root / L"elsewhere");
+    ProbeResult result = RunProbe(probe, GetParam(), root / L"elsewhere");
     EXPECT_EQ(result.exitCode, 2u);
     EXPECT_EQ(result.output,
               "box caption=loader_probe type=0x10 text=Quorvex.dll does not provide the operation "
               "GetGPSStatus. The library does not belong to this program.\n");
 }
 
-TEST_F(InstallationTest, FileThatIsNoLibraryIsReportedInOneBox)
+TEST_P(InstallationTest, FileThatIsNoLibraryIsReportedInOneBox)
 {
     {
         HANDLE hFile = ::CreateFileW((root / L"program" / L"Quorvex.dll").c_str(), GENERIC_WRITE, 0,
@@ -165,13 +167,13 @@ TEST_F(InstallationTest, FileThatIsNoLibraryIsReportedInOneBox)
         ::WriteFile(hFile, "not a library", 13, &written, nullptr);
         ::CloseHandle(hFile);
     }
-    ProbeResult result = RunProbe(probe, root / L"elsewhere");
+    ProbeResult result = RunProbe(probe, GetParam(), root / L"elsewhere");
     EXPECT_EQ(result.exitCode, 2u);
     EXPECT_THAT(result.output, HasSubstr("text=Quorvex.dll could not be loaded: "));
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1);
 }
 
-TEST_F(InstallationTest, LibraryOfTheOtherArchitectureIsNamedWithTheBuildToUse)
+TEST_P(InstallationTest, LibraryOfTheOtherArchitectureIsNamedWithTheBuildToUse)
 {
 #if defined(__i386__)
     const char* kFound = "is a 64-bit library, and this Quorvex Utility is the 32-bit one";
@@ -189,7 +191,7 @@ TEST_F(InstallationTest, LibraryOfTheOtherArchitectureIsNamedWithTheBuildToUse)
     {
         SCOPED_TRACE(folder.string());
         Put(otherSimulator, folder);
-        ProbeResult result = RunProbe(probe, root / L"elsewhere");
+        ProbeResult result = RunProbe(probe, GetParam(), root / L"elsewhere");
         std::error_code ignored;
         fs::remove(folder / L"Quorvex.dll", ignored);
         EXPECT_EQ(result.exitCode, 2u);
@@ -200,3 +202,10 @@ TEST_F(InstallationTest, LibraryOfTheOtherArchitectureIsNamedWithTheBuildToUse)
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Search, InstallationTest,
+                         ::testing::Values(L"--search-flags", L"--full-paths"),
+                         [](const ::testing::TestParamInfo<const wchar_t*>& info) {
+                             return std::wstring(info.param) == L"--search-flags" ? "Flags"
+                                                                                  : "FullPaths";
+                         });

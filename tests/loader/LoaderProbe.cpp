@@ -1,6 +1,9 @@
 // Loads Quorvex.dll exactly as the program does, from wherever this probe is copied, and prints
 // the message box it would show instead of showing it. Exit code 0 when loaded, 2 otherwise.
+// --search-flags or --full-paths chooses how the library is looked for, as Windows with and
+// without update KB2533623 would.
 #include <cstdio>
+#include <string>
 
 #include "device/Quorvex.h"
 #include "platform/Services.h"
@@ -18,8 +21,13 @@ public:
 };
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::string search = argc > 1 ? argv[1] : "";
+    if (search == "--search-flags")
+        SetLibrarySearch(LibrarySearch::Flags);
+    else if (search == "--full-paths")
+        SetLibrarySearch(LibrarySearch::FullPaths);
     PrintedBoxes boxes;
     AfxSetMessageBoxService(&boxes);
     if (!LoadQuorvexLibrary())
