@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -56,6 +57,9 @@ struct Output
 class QuorvexctlEndToEnd : public ::testing::Test
 {
 protected:
+    // Each test's vehicles live in a folder of its own, made afresh: the simulator keeps a
+    // device's working settings beside its flash file, and a folder left by an earlier run whose
+    // process had the same id would hand that run's device over.
     void SetUp() override
     {
         wchar_t temp[MAX_PATH] = {};
@@ -63,7 +67,14 @@ protected:
         m_folder = std::wstring(temp) + L"quorvexctl-e2e-" +
                    std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++s_nFolders) +
                    L"\\";
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
         ::CreateDirectoryW(m_folder.c_str(), nullptr);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
     }
 
     std::wstring Path(const wchar_t* name) const { return m_folder + name; }

@@ -587,10 +587,19 @@ void DeleteDevice(const std::wstring& flash)
     DeleteFileW((flash + L".working").c_str());
 }
 
+// The flash file of a new simulated device, just switched on: no working settings of an earlier
+// run that happened to get the same name.
+std::wstring NewDevice()
+{
+    const std::wstring flash = TempPath(L"qvf");
+    DeleteDevice(flash);
+    return flash;
+}
+
 int RunTest()
 {
     const std::wstring exe = ProgramPath();
-    const std::wstring flash = TempPath(L"qvf");
+    const std::wstring flash = NewDevice();
     const std::wstring calls = TempPath(L"qvc");
     const std::wstring scenario = L"alarm=700:0x05;log=" + calls;
     try
@@ -700,7 +709,7 @@ int CheckSystem1Only(const std::wstring& exe)
 {
     if (!FileExists(exe))
         Fail("the program was not found at " + Narrow(exe));
-    const std::wstring flash = TempPath(L"qvf");
+    const std::wstring flash = NewDevice();
     Step("starting " + Narrow(exe));
     RunUntilSystem1Fills(exe, flash);
     DeleteDevice(flash);
@@ -795,7 +804,7 @@ int RunDeviceLock()
 {
     const std::wstring exe = ProgramPath();
     const std::wstring quorvexctl = Folder(exe) + L"quorvexctl.exe";
-    const std::wstring flash = TempPath(L"qvf");
+    const std::wstring flash = NewDevice();
     const std::wstring calls = TempPath(L"qvc");
     {
         Step("the window holds the device");
@@ -1070,7 +1079,7 @@ int MakePictures(const std::wstring& folder)
     const int dpi = ScreenDpi();
     const std::wstring suffix = dpi == 96 ? L"" : L"-" + std::to_wstring(dpi);
     const std::wstring exe = ProgramPath();
-    const std::wstring flash = TempPath(L"qvf");
+    const std::wstring flash = NewDevice();
     CreateDirectoryW(folder.c_str(), nullptr);
     Program program(exe, flash, L"alarm=2000:0x0F");
     g_program = &program;
@@ -1107,7 +1116,7 @@ int MakePictures(const std::wstring& folder)
     }
     Close(main, program);
     g_program = nullptr;
-    DeleteFileW(flash.c_str());
+    DeleteDevice(flash);
     for (const std::string& fault : faults)
         std::printf("layout fault: %s\n", fault.c_str());
     if (!faults.empty())

@@ -341,6 +341,9 @@ protected:
         folder_ = std::wstring(temp) + L"quorvex-sim-" + std::to_wstring(GetCurrentProcessId()) +
                   L"-" + std::to_wstring(++serial);
         CreateDirectoryW(folder_.c_str(), nullptr);
+        // A folder left by an earlier run of the same process id must not hand over its device.
+        for (const std::wstring& name : filesIn(folder_))
+            DeleteFileW((folder_ + L"\\" + name).c_str());
         flashFile_ = folder_ + L"\\flash.txt";
         SetEnvironmentVariableW(L"QUORVEX_SIM_FLASH", flashFile_.c_str());
         SetEnvironmentVariableW(L"QUORVEX_SIM_SCENARIO", nullptr);
