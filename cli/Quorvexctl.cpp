@@ -17,7 +17,7 @@
 #include "cli/Profile.h"
 #include "device/DeviceLock.h"
 #include "device/Quorvex.h"
-#include "platform/Services.h"
+#include "platform/Afx.h"
 
 namespace
 {
@@ -478,7 +478,7 @@ bool SendGroup(Run& run, Transaction& transaction, const Operation& operation,
 {
     const char* failed = operation.set(values.data());
     // Setting the wake-up time sets the device clock first; that cannot be taken back.
-    if (operation.set && std::string(operation.setName) == "SetAlarmTimer" &&
+    if (std::string(operation.setName) == "SetAlarmTimer" &&
         (!failed || std::string(failed) != "SetRTCTimer"))
         transaction.bClockSet = true;
     if (failed && std::string(failed) == "SetAlarmTimer")
@@ -555,8 +555,7 @@ Transaction Change(Run& run, const std::vector<Assignment>& assignments, Mode mo
                     outcome.assignment->code)
                 run.Fail(
                     std::string(outcome.assignment->setting->name) +
-                    " was not set: the "
-                    "device holds " +
+                    " was not set: the device holds " +
                     Utf8(TextOf(*outcome.assignment->setting,
                                 found[static_cast<size_t>(outcome.assignment->setting->slot)])));
         for (auto restore = sent.rbegin(); restore != sent.rend(); ++restore)
@@ -763,17 +762,6 @@ int Events(Run& run, int nSeconds)
     return run.Exit();
 }
 
-std::string SystemMessage(DWORD error)
-{
-    wchar_t* text = nullptr;
-    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    std::string message = text ? Trim(Utf8(text)) : "error " + std::to_string(error);
-    ::LocalFree(text);
-    return message;
-}
-
 // Writes beside the file and then moves the new file over it, so an interrupted export leaves
 // the old profile whole.
 bool WriteWhole(const std::filesystem::path& path, const std::string& text, std::string& error)
@@ -784,7 +772,7 @@ bool WriteWhole(const std::filesystem::path& path, const std::string& text, std:
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
     {
-        error = SystemMessage(::GetLastError());
+        error = Utf8(AfxSystemMessage(::GetLastError()));
         return false;
     }
     DWORD written = 0;
@@ -795,7 +783,7 @@ bool WriteWhole(const std::filesystem::path& path, const std::string& text, std:
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok)
     {
-        error = SystemMessage(::GetLastError());
+        error = Utf8(AfxSystemMessage(::GetLastError()));
         ::DeleteFileW(temporary.c_str());
     }
     return ok;
@@ -892,7 +880,8 @@ bool ReadProfileBytes(Run& run, const std::string& file, std::string& bytes)
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
     {
-        run.Fail("cannot read " + file + ": " + SystemMessage(::GetLastError()) + "; nothing sent",
+        run.Fail("cannot read " + file + ": " + Utf8(AfxSystemMessage(::GetLastError())) +
+                     "; nothing sent",
                  kExitUsage);
         return false;
     }
@@ -906,13 +895,13 @@ bool ReadProfileBytes(Run& run, const std::string& file, std::string& bytes)
     const DWORD error = ::GetLastError();
     ::CloseHandle(hFile);
     if (!ok)
-        run.Fail("reading " + file + " failed: " + SystemMessage(error) + "; nothing sent",
+        run.Fail("reading " + file + " failed: " + Utf8(AfxSystemMessage(error)) + "; nothing sent",
                  kExitUsage);
     else if (bytes.size() > kMaxBytes)
         run.Fail(file + " is larger than " + std::to_string(kMaxBytes / 1024 / 1024) +
                      " MB: no profile; nothing sent",
                  kExitUsage);
-    return run.Exit() == kExitDone;
+    return ok && bytes.size() <= kMaxBytes;
 }
 
 // Every line of the profile, or nothing and the reason for each bad line.

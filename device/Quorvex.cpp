@@ -89,19 +89,6 @@ QUORVEX_OPERATIONS(QUORVEX_FORWARD)
 
 namespace
 {
-std::wstring SystemMessage(DWORD error)
-{
-    wchar_t* pText = nullptr;
-    DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<LPWSTR>(&pText), 0, nullptr);
-    std::wstring text = length ? std::wstring(pText, length) : std::wstring();
-    ::LocalFree(pText);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
-        text.pop_back();
-    return text + L" (error " + std::to_wstring(error) + L")";
-}
-
 bool Fail(const std::wstring& text)
 {
     AfxShowMessageBox(nullptr, text.c_str(), AfxGetAppName(), MB_OK | MB_ICONERROR);
@@ -234,7 +221,7 @@ bool LoadQuorvexLibrary()
         const std::wstring mismatch = ArchitectureMismatch(LibraryPath());
         if (!mismatch.empty())
             return Fail(mismatch);
-        return Fail(L"Quorvex.dll could not be loaded: " + SystemMessage(error));
+        return Fail(L"Quorvex.dll could not be loaded: " + AfxSystemMessage(error));
     }
 
     QuorvexFunctions functions{};
