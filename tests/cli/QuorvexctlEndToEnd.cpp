@@ -3,6 +3,7 @@
 // Real time; every wait is bounded.
 #include "tests/support/OwnFolder.h"
 #include "tests/cli/Lines.h"
+#include "tests/support/Command.h"
 #include "tests/support/StartCost.h"
 #include <windows.h>
 
@@ -35,25 +36,6 @@ std::string Narrow(const std::wstring& text)
     return result;
 }
 
-std::string ReadFile(const std::wstring& path)
-{
-    std::ifstream stream(path.c_str(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(stream)), {});
-    std::string lines; // the program writes in text mode: \r\n
-    for (char c : text)
-        if (c != '\r')
-            lines += c;
-    return lines;
-}
-
-struct Output
-{
-    DWORD code;
-    std::string out;
-    std::string err;
-    ULONGLONG milliseconds;
-};
-
 class QuorvexctlEndToEnd : public ::testing::Test
 {
 protected:
@@ -80,61 +62,19 @@ protected:
     std::wstring Path(const wchar_t* name) const { return m_folder + name; }
 
     // Runs the program with the simulator's flash file and scenario; waits for its end.
-    Output Run(const std::wstring& args, const std::wstring& flash,
-               const std::wstring& scenario = L"",
-               const std::wstring& program = OwnFolder() + QUORVEXCTL_FROM_TEST,
-               const std::wstring& input = L"")
+    CommandOutput Run(const std::wstring& args, const std::wstring& flash,
+                      const std::wstring& scenario = L"",
+                      const std::wstring& program = OwnFolder() + QUORVEXCTL_FROM_TEST,
+                      const std::wstring& input = L"")
     {
-        ::SetEnvironmentVariableW(L"QUORVEX_SIM_FLASH", flash.c_str());
-        ::SetEnvironmentVariableW(L"QUORVEX_SIM_SCENARIO",
-                                  scenario.empty() ? nullptr : scenario.c_str());
-        const std::wstring outPath = Path(L"stdout.txt");
-        const std::wstring errPath = Path(L"stderr.txt");
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE hOut =
-            ::CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        HANDLE hErr =
-            ::CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        HANDLE hIn = input.empty() ? nullptr
-                                   : ::CreateFileW(input.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                   &inherit, OPEN_EXISTING, 0, nullptr);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = hIn;
-        startup.hStdOutput = hOut;
-        startup.hStdError = hErr;
-        std::wstring commandLine = L"\"" + program + L"\" " + args;
-        PROCESS_INFORMATION process{};
-        const ULONGLONG start = ::GetTickCount64();
-        const BOOL started =
-            ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                             CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
-        ::CloseHandle(hOut);
-        ::CloseHandle(hErr);
-        if (hIn)
-            ::CloseHandle(hIn);
-        Output output{};
-        if (!started)
+        CommandOutput output = RunCommand(program, args, flash, scenario, kRunTimeoutMs, input);
+        if (!output.started)
         {
             ADD_FAILURE() << "cannot start " << Narrow(program);
             output.code = 9999;
-            return output;
         }
-        if (::WaitForSingleObject(process.hProcess, kRunTimeoutMs) != WAIT_OBJECT_0)
-        {
+        else if (!output.ended)
             ADD_FAILURE() << Narrow(args) << " did not end within " << kRunTimeoutMs << " ms";
-            ::TerminateProcess(process.hProcess, 9998);
-            ::WaitForSingleObject(process.hProcess, 5000);
-        }
-        output.milliseconds = ::GetTickCount64() - start;
-        ::GetExitCodeProcess(process.hProcess, &output.code);
-        ::CloseHandle(process.hProcess);
-        ::CloseHandle(process.hThread);
-        output.out = ReadFile(outPath);
-        output.err = ReadFile(errPath);
         return output;
     }
 
@@ -152,7 +92,7 @@ protected:
 TEST_F(QuorvexctlEndToEnd, ReadsAndSetsThroughTheLibrary)
 {
     const std::wstring flash = Path(L"vehicle.txt");
-    const Output got = Run(L"get --json", flash);
+    const CommandOutput got = Run(L"get --json", flash);
     ASSERT_EQ(got.code, 0u) << got.err;
     const Json factory = Json::parse(got.out);
     // GetDelayTimeOption writes four outputs: off time 1, on time 0, off enable 1, on enable 0.
@@ -165,9 +105,9 @@ TEST_F(QuorvexctlEndToEnd, ReadsAndSetsThroughTheLibrary)
     const std::wstring profile = Path(L"one setting.txt");
     Write(profile, "gpo3 = High\n");
     const std::wstring log = Path(L"calls.log");
-    const Output applied = Run(L"apply \"" + profile + L"\"", flash, L"log=" + log);
+    const CommandOutput applied = Run(L"apply \"" + profile + L"\"", flash, L"log=" + log);
     ASSERT_EQ(applied.code, 0u) << applied.err;
-    const std::string calls = ReadFile(log);
+    const std::string calls = FileText(log);
     EXPECT_THAT(calls, HasSubstr(" GetGPOStatus() = 1 -> 0, 0, 0, 0\n"));
     EXPECT_THAT(calls, HasSubstr(" SetGPOControl(0, 0, 1, 0) = 1\n"));
     EXPECT_THAT(calls, HasSubstr(" GetGPOStatus() = 1 -> 0, 0, 1, 0\n"));
@@ -192,25 +132,26 @@ TEST_F(QuorvexctlEndToEnd, AProfileExportedFromOneVehicleMakesTheNextOneTheSame)
     };
 
     const std::wstring profile = Path(L"fleet profile.txt");
-    const Output exported = Run(L"export \"" + profile + L"\"", flashA);
+    const CommandOutput exported = Run(L"export \"" + profile + L"\"", flashA);
     ASSERT_EQ(exported.code, 0u) << exported.err;
-    EXPECT_THAT(ReadFile(profile), HasSubstr("\ndelay_off_time = 1 Hour\n"));
+    EXPECT_THAT(FileText(profile), HasSubstr("\ndelay_off_time = 1 Hour\n"));
 
     // Vehicle B comes with factory settings (no flash file yet).
     const std::wstring flashB = Path(L"vehicle-b.txt");
     const std::wstring logB = Path(L"vehicle-b-calls.log");
-    const Output applied = Run(L"apply \"" + profile + L"\" --save -q", flashB, L"log=" + logB);
+    const CommandOutput applied =
+        Run(L"apply \"" + profile + L"\" --save -q", flashB, L"log=" + logB);
     ASSERT_EQ(applied.code, 0u) << applied.err;
     EXPECT_THAT(applied.out, IsEmpty());
     EXPECT_THAT(applied.err, IsEmpty());
-    const std::string calls = ReadFile(logB);
+    const std::string calls = FileText(logB);
     EXPECT_THAT(calls, HasSubstr(" SetGPOControl(1, 0, 1, 0) = 1"));
     EXPECT_THAT(calls, HasSubstr(" SetFlashUpdate() = 1"));
 
     // Vehicle B switched off and on (the simulator keeps its working settings beside the flash
     // file while "powered") reads its flash: the profile was saved.
     ASSERT_TRUE(::DeleteFileW((flashB + L".working").c_str()));
-    const Output got = Run(L"get --json", flashB);
+    const CommandOutput got = Run(L"get --json", flashB);
     ASSERT_EQ(got.code, 0u) << got.err;
     const Json document = Json::parse(got.out);
     for (const auto& [name, code] : expected)
@@ -220,20 +161,21 @@ TEST_F(QuorvexctlEndToEnd, AProfileExportedFromOneVehicleMakesTheNextOneTheSame)
 
     // The second time there is nothing to send.
     const std::wstring logAgain = Path(L"vehicle-b-again.log");
-    const Output again = Run(L"apply \"" + profile + L"\" --json", flashB, L"log=" + logAgain);
+    const CommandOutput again =
+        Run(L"apply \"" + profile + L"\" --json", flashB, L"log=" + logAgain);
     ASSERT_EQ(again.code, 0u) << again.err;
     const Json second = Json::parse(again.out);
     EXPECT_EQ(second["changed"], false);
     ASSERT_EQ(second["settings"].size(), 23u);
     for (const Json& setting : second["settings"])
         EXPECT_EQ(setting["status"], "unchanged") << setting["setting"];
-    for (const std::string& line : Lines(ReadFile(logAgain)))
+    for (const std::string& line : Lines(FileText(logAgain)))
         EXPECT_THAT(line, Not(HasSubstr(" Set"))) << line;
 }
 
 TEST_F(QuorvexctlEndToEnd, EventsPrintsAScriptedAlarmAndEndsAfterItsTime)
 {
-    const Output events = Run(L"events --for 2", Path(L"flash.txt"), L"alarm=300:0x04");
+    const CommandOutput events = Run(L"events --for 2", Path(L"flash.txt"), L"alarm=300:0x04");
     ASSERT_EQ(events.code, 0u) << events.err;
     const std::vector<std::string> lines = Lines(events.out);
     ASSERT_GE(lines.size(), 2u) << events.out;
@@ -245,11 +187,11 @@ TEST_F(QuorvexctlEndToEnd, EventsPrintsAScriptedAlarmAndEndsAfterItsTime)
     }
     // It ends after its 2 s, not long after: measured against a command that ends at once, since
     // the start of a process alone may take a minute.
-    const Output info = Run(L"info", Path(L"flash.txt"), L"");
+    const CommandOutput info = Run(L"info", Path(L"flash.txt"), L"");
     EXPECT_GE(events.milliseconds, 2000u);
     EXPECT_LT(events.milliseconds, info.milliseconds + 18000u);
 
-    const Output json = Run(L"events --for 1 --json", Path(L"flash.txt"), L"alarm=200:0x03");
+    const CommandOutput json = Run(L"events --for 1 --json", Path(L"flash.txt"), L"alarm=200:0x03");
     ASSERT_EQ(json.code, 0u) << json.err;
     const std::vector<std::string> alarms = Lines(json.out);
     ASSERT_GE(alarms.size(), 2u);
@@ -259,8 +201,8 @@ TEST_F(QuorvexctlEndToEnd, EventsPrintsAScriptedAlarmAndEndsAfterItsTime)
 
 TEST_F(QuorvexctlEndToEnd, WatchEndsByItselfAfterItsCount)
 {
-    const Output watch = Run(L"watch --count 3 --interval 100 --json", Path(L"flash.txt"),
-                             L"voltage=11800;ignition=off");
+    const CommandOutput watch = Run(L"watch --count 3 --interval 100 --json", Path(L"flash.txt"),
+                                    L"voltage=11800;ignition=off");
     ASSERT_EQ(watch.code, 0u) << watch.err;
     const std::vector<std::string> lines = Lines(watch.out);
     ASSERT_EQ(lines.size(), 3u);
@@ -282,22 +224,24 @@ TEST_F(QuorvexctlEndToEnd, ExportThroughAPipeAndCheckBeforeAndAfter)
     const std::wstring flashA = Path(L"vehicle-a.txt");
     Write(flashA, "gpo2=1\nbluetooth=0\ndelay_on_time=4\n");
     const std::wstring piped = Path(L"piped.txt");
-    const Output exported = Run(L"export -", flashA);
+    const CommandOutput exported = Run(L"export -", flashA);
     ASSERT_EQ(exported.code, 0u) << exported.err;
     Write(piped, exported.out);
 
     const std::wstring flashB = Path(L"vehicle-b.txt");
-    const Output before = Run(L"check -", flashB, L"", OwnFolder() + QUORVEXCTL_FROM_TEST, piped);
+    const CommandOutput before =
+        Run(L"check -", flashB, L"", OwnFolder() + QUORVEXCTL_FROM_TEST, piped);
     EXPECT_EQ(before.code, 6u) << before.err;
     EXPECT_THAT(before.out, HasSubstr("bluetooth        device Enable, profile Disable\n"));
     EXPECT_THAT(before.out, HasSubstr("3 differ, 20 as in the profile.\n"));
 
-    const Output applied =
+    const CommandOutput applied =
         Run(L"apply - --json", flashB, L"", OwnFolder() + QUORVEXCTL_FROM_TEST, piped);
     ASSERT_EQ(applied.code, 0u) << applied.err;
     EXPECT_EQ(Json::parse(applied.out)["changed"], true);
 
-    const Output after = Run(L"check - -q", flashB, L"", OwnFolder() + QUORVEXCTL_FROM_TEST, piped);
+    const CommandOutput after =
+        Run(L"check - -q", flashB, L"", OwnFolder() + QUORVEXCTL_FROM_TEST, piped);
     EXPECT_EQ(after.code, 0u) << after.err;
     EXPECT_THAT(after.out, IsEmpty());
 }
@@ -307,7 +251,7 @@ TEST_F(QuorvexctlEndToEnd, TheNextCommandFindsWhatTheLastOneSet)
 {
     const std::wstring flash = Path(L"vehicle.txt");
     ASSERT_EQ(Run(L"set bluetooth=Disable", flash).code, 0u);
-    const Output got = Run(L"get bluetooth", flash);
+    const CommandOutput got = Run(L"get bluetooth", flash);
     EXPECT_EQ(got.out, "bluetooth        Disable  (0)\n");
 }
 
@@ -315,7 +259,7 @@ TEST_F(QuorvexctlEndToEnd, WithoutTheLibraryItSaysSoAndEndsWithFour)
 {
     const std::wstring alone = Path(L"quorvexctl.exe");
     ASSERT_TRUE(::CopyFileW((OwnFolder() + QUORVEXCTL_FROM_TEST).c_str(), alone.c_str(), FALSE));
-    const Output output = Run(L"info", Path(L"flash.txt"), L"", alone);
+    const CommandOutput output = Run(L"info", Path(L"flash.txt"), L"", alone);
     EXPECT_EQ(output.code, 4u);
     EXPECT_THAT(output.out, IsEmpty());
     EXPECT_THAT(output.err, HasSubstr("quorvexctl: Quorvex.dll was not found"));

@@ -3,6 +3,7 @@
 // bounded. With --pictures <folder> it instead saves a bitmap of the main window on each page;
 // with --program <exe> --system1-only it checks only that the given program's "System 1" fills;
 // with --device-lock, that the window and quorvexctl never use the device at once.
+#include "tests/support/Command.h"
 #include "tests/support/OwnFolder.h"
 #include "tests/support/StartCost.h"
 #include <windows.h>
@@ -717,68 +718,6 @@ int CheckSystem1Only(const std::wstring& exe)
     return 0;
 }
 
-std::string ReadText(const std::wstring& path)
-{
-    std::string text;
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (!file)
-        return text;
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    std::fclose(file);
-    return text;
-}
-
-struct CommandResult
-{
-    DWORD code;
-    std::string out;
-    std::string err;
-};
-
-// Runs quorvexctl to its end, as a script would, its output caught in files.
-CommandResult RunCommand(const std::wstring& exe, const std::wstring& arguments,
-                         const std::wstring& flash)
-{
-    const std::wstring outPath = TempPath(L"qvo");
-    const std::wstring errPath = TempPath(L"qve");
-    SetEnvironmentVariableW(L"QUORVEX_SIM_FLASH", flash.c_str());
-    SetEnvironmentVariableW(L"QUORVEX_SIM_SCENARIO", nullptr);
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    const auto create = [&](const std::wstring& path)
-    {
-        return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    };
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = create(outPath);
-    startup.hStdError = create(errPath);
-    std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
-    PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
-    CloseHandle(startup.hStdOutput);
-    CloseHandle(startup.hStdError);
-    if (!started)
-        Fail("quorvexctl could not be started from " + Narrow(exe));
-    CloseHandle(process.hThread);
-    const bool ended = WaitForSingleObject(process.hProcess, StartBoundMs(30000)) == WAIT_OBJECT_0;
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    if (!ended)
-        TerminateProcess(process.hProcess, 99);
-    CloseHandle(process.hProcess);
-    CommandResult result{code, ReadText(outPath), ReadText(errPath)};
-    DeleteFileW(outPath.c_str());
-    DeleteFileW(errPath.c_str());
-    if (!ended)
-        Fail("quorvexctl " + Narrow(arguments) + " did not end");
-    return result;
-}
-
 // The box a window opens while it starts, before its main window is shown.
 MainWindow::Box WaitForStartBox(const Program& program)
 {
@@ -813,7 +752,10 @@ int RunDeviceLock()
         MainWindow main = MainWindow::Find(window);
         CheckSystem1(main);
 
-        const CommandResult refused = RunCommand(quorvexctl, L"get gps --json --wait 1", flash);
+        const CommandOutput refused =
+            RunCommand(quorvexctl, L"get gps --json --wait 1", flash, L"", StartBoundMs(30000));
+        if (!refused.ended)
+            Fail("quorvexctl get did not end");
         if (refused.code != 5 ||
             refused.err.find("the device is in use by the Quorvex Utility window (waited 1 s); "
                              "close the window and try again") == std::string::npos ||
@@ -838,7 +780,7 @@ int RunDeviceLock()
         Program events(quorvexctl, flash, L"log=" + calls,
                        L"events --for " + std::to_wstring(seconds));
         WaitFor("quorvexctl to connect", kStartTimeoutMs,
-                [&] { return ReadText(calls).find("Connect() = 1") != std::string::npos; });
+                [&] { return FileText(calls).find("Connect() = 1") != std::string::npos; });
         Program window(exe, flash, L"");
         g_program = &window;
         const MainWindow::Box box = WaitForStartBox(window);
