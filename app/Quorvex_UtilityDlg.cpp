@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/AboutDlg.h"
-#include "app/ShowStatus.h"
 #include "device/DeviceLock.h"
 #include "device/Quorvex.h"
+#include "device/Settings.h"
 #include "res/resource.h"
 
 namespace
@@ -100,14 +100,15 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     const RECT pageRect = {1, ScaleForDpi(m_hWnd, 41), client.right - 1, client.bottom - 1};
 
     const std::array<CDialog*, 5> pages = Pages();
-    const UINT templates[] = {IDD_DIALOG_CONFIG_TAB1, IDD_DIALOG_CONFIG_TAB2,
-                              IDD_DIALOG_CONFIG_TAB3, IDD_DIALOG_CONFIG_TAB4,
-                              IDD_DIALOG_CONFIG_TAB5};
+    const UINT templates[] = {IDD_SYSTEM1_PAGE, IDD_SYSTEM2_PAGE, IDD_IO_PAGE, IDD_MODULE_PAGE,
+                              IDD_EVENT_PAGE};
     // Each page initialises while it is created, before the connection opens.
     for (size_t i = 0; i < pages.size(); ++i)
         pages[i]->Create(templates[i], &m_tabPages);
     for (CDialog* pPage : pages)
         pPage->MoveWindow(pageRect, TRUE);
+    for (int nTab = 0; nTab < 4; ++nTab)
+        RefreshingPage(nTab)->ReportTo(&m_editStatus);
     for (CDialog* pPage : pages)
         pPage->ShowWindow(pPage == &m_dlgTab1 ? SW_SHOW : SW_HIDE);
     // The status line is never shown; messages are still written into it.
@@ -147,9 +148,7 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
         };
         int hw = 0;
         int hwResult = GetHWVersion(&hw);
-        // The board letter is code 65 + v taken as one byte, as "%c" takes it.
-        int letter = static_cast<unsigned char>(65u + static_cast<unsigned>(hw));
-        std::wstring versionLine = dllPart + part(L"PCB", hwResult, L"%c", letter);
+        std::wstring versionLine = dllPart + part(L"PCB", hwResult, L"%c", BoardLetter(hw));
         int dtp = 0;
         int dtpResult = GetDTPVersion(&dtp);
         versionLine += part(L"MCU DTP", dtpResult, L"%d", dtp);
@@ -279,13 +278,4 @@ void CQuorvex_UtilityDlg::OnDestroy()
     Disconnect();
     DeviceLock().Release();
     m_bDeviceHeld = false;
-}
-
-void ShowStatus(LPCWSTR lpszText)
-{
-    CWinThread* pThread = AfxGetThread();
-    if (!pThread)
-        return;
-    if (auto* pMainWnd = dynamic_cast<CQuorvex_UtilityDlg*>(pThread->GetMainWnd()))
-        pMainWnd->m_editStatus.SetWindowText(lpszText);
 }

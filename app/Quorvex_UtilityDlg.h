@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "events/DialogConfigTab5.h"
-#include "pages/DialogConfigTab1.h"
-#include "pages/DialogConfigTab2.h"
-#include "pages/DialogConfigTab3.h"
-#include "pages/DialogConfigTab4.h"
+#include "events/EventPage.h"
+#include "pages/System1Page.h"
+#include "pages/System2Page.h"
+#include "pages/IOPage.h"
+#include "pages/ModulePage.h"
 #include "platform/Afx.h"
 
 // The main window: the five pages in a tab control, the hidden status line, "Load Default" and
@@ -22,11 +22,11 @@ public:
     HICON m_hIcon;
     CTabCtrl m_tabPages;
     CEdit m_editStatus;
-    CDialogConfigTab1 m_dlgTab1;
-    CDialogConfigTab2 m_dlgTab2;
-    CDialogConfigTab3 m_dlgTab3;
-    CDialogConfigTab4 m_dlgTab4;
-    CDialogConfigTab5 m_dlgTab5;
+    CSystem1Page m_dlgTab1;
+    CSystem2Page m_dlgTab2;
+    CIOPage m_dlgTab3;
+    CModulePage m_dlgTab4;
+    CEventPage m_dlgTab5;
     bool m_bDeviceHeld = false; // from Connect to Disconnect no other program uses the device
 
 protected:

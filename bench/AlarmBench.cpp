@@ -17,7 +17,7 @@
 #include "app/Quorvex_Utility.h"
 #include "app/Quorvex_UtilityDlg.h"
 #include "tests/support/Statistics.h"
-#include "events/DialogConfigTab5.h"
+#include "events/EventPage.h"
 #include "res/resource.h"
 #include "tests/support/FakeDevice.h"
 

@@ -160,8 +160,8 @@ int wmain()
                                          nullptr, InertDialog, 0);
     step("main_window");
     const HWND tab = GetDlgItem(main, IDC_TAB_PAGES);
-    const int templates[] = {IDD_DIALOG_CONFIG_TAB1, IDD_DIALOG_CONFIG_TAB2, IDD_DIALOG_CONFIG_TAB3,
-                             IDD_DIALOG_CONFIG_TAB4, IDD_DIALOG_CONFIG_TAB5};
+    const int templates[] = {IDD_SYSTEM1_PAGE, IDD_SYSTEM2_PAGE, IDD_IO_PAGE, IDD_MODULE_PAGE,
+                             IDD_EVENT_PAGE};
     for (int id : templates)
     {
         const HWND page = CreateDialogParamW(instance, MAKEINTRESOURCEW(id), tab, InertDialog, 0);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/Catalogue.h"
+#include "device/Settings.h"
 
 // The first line export writes; the number is the format's version.
 constexpr char kProfileHeader[] = "# quorvexctl profile, format ";

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "cli/Catalogue.h"
+#include "device/Settings.h"
 #include "cli/Quorvexctl.h"
 #include "device/Quorvex.h"
 #include "platform/Services.h"

@@ -1,8 +1,7 @@
 #include "pages/RefreshingPage.h"
 
-#include "app/ShowStatus.h"
-
 #include <cwchar>
+#include <string>
 
 namespace
 {
@@ -15,34 +14,39 @@ void SetFieldText(CEdit& field, LPCWSTR text)
     if (std::wcscmp(current, text) != 0)
         field.SetWindowText(text);
 }
-} // namespace
 
-void ShowCode(CEdit& field, int result, CodeTable table, int code)
-{
-    if (result != 1)
-        SetFieldText(field, L"?");
-    else if (code < 0 || static_cast<size_t>(code) >= table.size())
-        SetFieldText(field, L"Undefined");
-    else
-        SetFieldText(field, table[static_cast<size_t>(code)]);
-}
-
-void ShowValue(CEdit& field, int result, LPCWSTR text)
-{
-    SetFieldText(field, result == 1 ? text : L"?");
-}
-
-void FillChoiceList(CComboBox& list, CodeTable items, int nSelect)
+// Inserts each item at its own position, so that despite the list's sort style each item's index
+// stays the code sent to the device.
+void FillChoiceList(CComboBox& list, const Setting& setting, int nSelect)
 {
     list.ResetContent();
-    for (size_t i = 0; i < items.size(); ++i)
-        list.InsertString(static_cast<int>(i), items[i]);
+    const int count = setting.kind == Kind::Number ? setting.limit
+                                                   : static_cast<int>(setting.ChoiceItems().size());
+    for (int i = 0; i < count; ++i)
+    {
+        const std::wstring item = setting.kind == Kind::Number
+                                      ? std::to_wstring(i)
+                                      : setting.ChoiceItems()[static_cast<size_t>(i)];
+        list.InsertString(i, item.c_str());
+    }
     list.SetCurSel(nSelect);
 }
+} // namespace
 
-CRefreshingPage::CRefreshingPage(UINT nIDTemplate, Schedule schedule)
+CRefreshingPage::CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows)
     : CDialog(nIDTemplate), m_bRefreshStarted(0), m_schedule(std::move(schedule))
 {
+    for (const Row& row : rows)
+        m_rows.push_back({*FindSetting(row.setting), row});
+}
+
+BOOL CRefreshingPage::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    for (const BoundRow& bound : m_rows)
+        if (bound.row.list)
+            FillChoiceList(*bound.row.list, bound.setting, bound.row.initial);
+    return TRUE;
 }
 
 void CRefreshingPage::StartRefresh()
@@ -63,7 +67,7 @@ void CRefreshingPage::OnTimer(UINT_PTR nIDEvent)
     {
         KillTimer(kStagedRefreshTimer);
         if (m_nRefreshStep < m_schedule.steps.size())
-            (this->*m_schedule.steps[m_nRefreshStep])();
+            Refresh(*m_schedule.steps[m_nRefreshStep]);
         ++m_nRefreshStep;
         if (m_nRefreshStep < m_schedule.steps.size())
             SetTimer(kStagedRefreshTimer, m_schedule.nInterval, nullptr);
@@ -76,7 +80,7 @@ void CRefreshingPage::OnTimer(UINT_PTR nIDEvent)
         if (IsWindowVisible())
         {
             LivePoll& poll = *m_schedule.livePoll;
-            (this->*(*poll.pCount % 2 == 0 ? poll.evenRead : poll.oddRead))();
+            Refresh(*(*poll.pCount % 2 == 0 ? poll.even : poll.odd));
             ++*poll.pCount;
         }
         SetTimer(kLivePollTimer, kLivePollInterval, nullptr);
@@ -84,13 +88,34 @@ void CRefreshingPage::OnTimer(UINT_PTR nIDEvent)
     CDialog::OnTimer(nIDEvent);
 }
 
-void CRefreshingPage::FinishSet(int result, LPCWSTR lpszSuccess, LPCWSTR lpszFailure, Read reread)
+void CRefreshingPage::Refresh(const Group& group)
 {
-    if (result != 1)
+    int values[8] = {};
+    const int result = group.read(values);
+    for (const BoundRow& bound : m_rows)
+        if (bound.setting.group == &group)
+            SetFieldText(*bound.row.edit,
+                         result == 1 ? TextOf(bound.setting, values[bound.setting.slot]).c_str()
+                                     : L"?");
+}
+
+void CRefreshingPage::Set(const Group& group)
+{
+    int values[8] = {};
+    for (const BoundRow& bound : m_rows)
+        if (bound.setting.group == &group && bound.row.list)
+            values[bound.setting.slot] = bound.row.list->GetCurSel();
+    if (const SetCall* failed = group.write(values))
     {
-        ShowStatus(lpszFailure);
+        ShowStatus(failed->action + std::wstring(L" Failed!!!"));
         return;
     }
-    ShowStatus(lpszSuccess);
-    (this->*reread)();
+    ShowStatus(group.set->action + std::wstring(L" Success."));
+    Refresh(group);
+}
+
+void CRefreshingPage::ShowStatus(const std::wstring& text)
+{
+    if (m_pStatusLine)
+        m_pStatusLine->SetWindowText(text.c_str());
 }

@@ -1,21 +1,13 @@
 // What the four settings pages share: the staged refresh on timer 1 (one device read per tick),
-// the live poll on timer 2, the Set pattern, and the rule that turns a device value into text.
-// A page supplies only its schedule, its reads, its code tables and its messages.
+// the live poll on timer 2, and the rows of settings they show and Set. A page supplies its
+// schedule and its rows; the settings model (device/Settings.h) supplies the rest.
 #pragma once
 
 #include <optional>
 #include <vector>
 
-#include "device/SettingTexts.h"
+#include "device/Settings.h"
 #include "platform/Afx.h"
-
-// "?" when the read failed; otherwise the code's text, or "Undefined" for a code outside the table.
-void ShowCode(CEdit& field, int result, CodeTable table, int code);
-// "?" when the read failed; otherwise the text the page formatted from the value.
-void ShowValue(CEdit& field, int result, LPCWSTR text);
-// Empties the list and inserts the items at their own positions, so that despite the list's sort
-// style each item's index stays the code sent to the device.
-void FillChoiceList(CComboBox& list, CodeTable items, int nSelect);
 
 class CRefreshingPage : public CDialog
 {
@@ -27,36 +19,43 @@ public:
     // Starts the staged refresh on the page's first showing; later calls do nothing until
     // "Load Default" clears m_bRefreshStarted.
     void StartRefresh();
+    // Where Set reports; the main window hands over its status line when it creates the page.
+    void ReportTo(CWnd* pStatusLine) { m_pStatusLine = pStatusLine; }
 
 protected:
-    using Read = void (CRefreshingPage::*)();
-
     struct LivePoll
     {
         int* pCount; // the page's program-wide s_nLivePollCount; its parity picks the read
-        Read evenRead;
-        Read oddRead;
+        const Group* even;
+        const Group* odd;
     };
 
     struct Schedule
     {
-        UINT nInterval;          // between staged reads, and before the live poll begins
-        std::vector<Read> steps; // one read per tick of timer 1
+        UINT nInterval;                  // between staged reads, and before the live poll begins
+        std::vector<const Group*> steps; // one group read per tick of timer 1
         std::optional<LivePoll> livePoll;
     };
 
-    template <class Page> static Read AsRead(void (Page::*pfnRead)())
+    // One setting's field and, where it can be set, its choice list and the item chosen at start.
+    struct Row
     {
-        return static_cast<Read>(pfnRead);
-    }
+        const char* setting;
+        CEdit* edit;
+        CComboBox* list = nullptr;
+        int initial = 0;
+    };
 
-    CRefreshingPage(UINT nIDTemplate, Schedule schedule);
+    CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows);
 
+    BOOL OnInitDialog() override;
     void OnTimer(UINT_PTR nIDEvent);
 
-    // The end of every Set: its message in the status line and, on success, the re-read of the
-    // group it changed.
-    void FinishSet(int result, LPCWSTR lpszSuccess, LPCWSTR lpszFailure, Read reread);
+    // Reads the group and shows it in its rows: "?" when the read failed.
+    void Refresh(const Group& group);
+    // Sends the group's lists as they stand and reports in the status line; on success the group
+    // is read again.
+    void Set(const Group& group);
 
 private:
     enum : UINT_PTR
@@ -66,5 +65,15 @@ private:
     };
     static constexpr UINT kLivePollInterval = 200;
 
+    struct BoundRow
+    {
+        const Setting& setting;
+        Row row;
+    };
+
+    void ShowStatus(const std::wstring& text);
+
     Schedule m_schedule;
+    std::vector<BoundRow> m_rows;
+    CWnd* m_pStatusLine = nullptr;
 };

@@ -13,11 +13,11 @@
 #define IDS_ABOUTBOX                            101
 #define IDD_QUORVEX_UTILITY_DIALOG              102
 #define IDR_MAINFRAME                           128
-#define IDD_DIALOG_CONFIG_TAB1                  129
-#define IDD_DIALOG_CONFIG_TAB2                  130
-#define IDD_DIALOG_CONFIG_TAB3                  131
-#define IDD_DIALOG_CONFIG_TAB4                  132
-#define IDD_DIALOG_CONFIG_TAB5                  133
+#define IDD_SYSTEM1_PAGE                        129
+#define IDD_SYSTEM2_PAGE                        130
+#define IDD_IO_PAGE                             131
+#define IDD_MODULE_PAGE                         132
+#define IDD_EVENT_PAGE                          133
 
 // Template 102, main window
 #define IDC_TAB_PAGES                           1000
@@ -25,7 +25,7 @@
 #define IDC_BUTTON_LOAD_DEFAULT                 1002
 #define IDC_BUTTON_SAVE                         1003
 
-// Template 129, page "System 1" (CDialogConfigTab1)
+// Template 129, page "System 1" (CSystem1Page)
 #define IDC_EDIT_BIOS_VERSION                   1001
 #define IDC_BUTTON_GET                          1002
 #define IDC_BUTTON_SET_STARTUP_SHUTDOWN_OPTION  1003
@@ -36,7 +36,7 @@
 #define IDC_EDIT_VOLTAGE_LEVEL                  1010
 #define IDC_COMBO_VOLTAGE_LEVEL                 1011
 
-// Template 130, page "System 2" (CDialogConfigTab2)
+// Template 130, page "System 2" (CSystem2Page)
 #define IDC_EDIT_POWER_OFF_DELAY                1001
 #define IDC_BUTTON_SET_DELAY_TIME_OPTION        1002
 #define IDC_BUTTON_SET_RTC_CONTROL              1003
@@ -57,7 +57,7 @@
 #define IDC_COMBO_ALARM_SEC                     1018
 #define IDC_BUTTON_SET_WAKE_UP_TIMER            1019
 
-// Template 131, page "I/O" (CDialogConfigTab3)
+// Template 131, page "I/O" (CIOPage)
 #define IDC_EDIT_GPO1                           1001
 #define IDC_BUTTON_SET_GPO                      1002
 #define IDC_BUTTON_SET_WAKE_ON_LAN              1003
@@ -82,7 +82,7 @@
 #define IDC_EDIT_GPI5                           1027
 #define IDC_EDIT_EXTERNAL_12V                   1028
 
-// Template 132, page "Module" (CDialogConfigTab4)
+// Template 132, page "Module" (CModulePage)
 #define IDC_EDIT_WWAN1                          1001
 #define IDC_BUTTON_SET_WWAN                     1002
 #define IDC_BUTTON_SET_WIFI                     1003
@@ -103,7 +103,7 @@
 #define IDC_BUTTON_SET_BT                       1024
 #define IDC_BUTTON_SET_GPS                      1025
 
-// Template 133, page "Event" (CDialogConfigTab5)
+// Template 133, page "Event" (CEventPage)
 #define IDC_LIST_EVENT                          1026
 // clang-format on
 

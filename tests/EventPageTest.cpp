@@ -58,7 +58,7 @@ protected:
 
 TEST_F(EventPageTest, OpeningRegistersTheCallbackWithThePageReadyForAnAlarm)
 {
-    CDialogConfigTab5* pPageAtRegistration = nullptr;
+    CEventPage* pPageAtRegistration = nullptr;
     // The library reports an alarm from inside the registration, on the caller's thread.
     device.onCall = [&](const std::string& name)
     {

@@ -69,7 +69,7 @@ TEST_F(IOPageTest, StagedRefreshReadsOncePerTickThenPollsInputsAndOutputsInTurn)
 
     // The poll begins 100 ms after the last staged read, then reads every 200 ms; an even count
     // (as at program start) reads the inputs.
-    const int count = CDialogConfigTab3::s_nLivePollCount;
+    const int count = CIOPage::s_nLivePollCount;
     const char* even = "GetGPIStatus";
     const char* odd = "GetGPOStatus";
     device.ClearCalls();
@@ -81,13 +81,13 @@ TEST_F(IOPageTest, StagedRefreshReadsOncePerTickThenPollsInputsAndOutputsInTurn)
     EXPECT_EQ(PageCalls().size(), 1u);
     Advance(1);
     EXPECT_THAT(PageCalls(), ElementsAre(count % 2 == 0 ? even : odd, count % 2 == 0 ? odd : even));
-    EXPECT_EQ(CDialogConfigTab3::s_nLivePollCount, count + 2);
+    EXPECT_EQ(CIOPage::s_nLivePollCount, count + 2);
 
     // Timers of other ids read nothing.
     device.ClearCalls();
     ::SendMessageW(Page().m_hWnd, WM_TIMER, 3, 0);
     EXPECT_THAT(PageCalls(), IsEmpty());
-    EXPECT_EQ(CDialogConfigTab3::s_nLivePollCount, count + 2);
+    EXPECT_EQ(CIOPage::s_nLivePollCount, count + 2);
 }
 
 TEST_F(IOPageTest, HiddenPageReadsNothingAndItsCountStandsStill)
@@ -101,29 +101,29 @@ TEST_F(IOPageTest, HiddenPageReadsNothingAndItsCountStandsStill)
     for (int tab : {0, 3})
     {
         SelectTab(tab);
-        const int count = CDialogConfigTab3::s_nLivePollCount;
-        const int page1Count = CDialogConfigTab1::s_nLivePollCount;
+        const int count = CIOPage::s_nLivePollCount;
+        const int page1Count = CSystem1Page::s_nLivePollCount;
         device.ClearCalls();
         Advance(1000);
         EXPECT_THAT(PageCalls(), IsEmpty()) << "tab " << tab;
-        EXPECT_EQ(CDialogConfigTab3::s_nLivePollCount, count) << "tab " << tab;
+        EXPECT_EQ(CIOPage::s_nLivePollCount, count) << "tab " << tab;
         if (tab == 0)
-            EXPECT_GT(CDialogConfigTab1::s_nLivePollCount, page1Count);
+            EXPECT_GT(CSystem1Page::s_nLivePollCount, page1Count);
         else
-            EXPECT_EQ(CDialogConfigTab1::s_nLivePollCount, page1Count);
+            EXPECT_EQ(CSystem1Page::s_nLivePollCount, page1Count);
         EXPECT_TRUE(seams.timers.IsArmed(Page().m_hWnd, 2)) << "tab " << tab;
     }
 
     // Shown again: no new staged refresh, and the poll goes on where its count stands.
-    const int count = CDialogConfigTab3::s_nLivePollCount;
-    const int page1Count = CDialogConfigTab1::s_nLivePollCount;
+    const int count = CIOPage::s_nLivePollCount;
+    const int page1Count = CSystem1Page::s_nLivePollCount;
     SelectTab(2);
     EXPECT_FALSE(seams.timers.IsArmed(Page().m_hWnd, 1));
     device.ClearCalls();
     Advance(200);
     EXPECT_THAT(PageCalls(), ElementsAre(count % 2 == 0 ? "GetGPIStatus" : "GetGPOStatus"));
-    EXPECT_EQ(CDialogConfigTab3::s_nLivePollCount, count + 1);
-    EXPECT_EQ(CDialogConfigTab1::s_nLivePollCount, page1Count);
+    EXPECT_EQ(CIOPage::s_nLivePollCount, count + 1);
+    EXPECT_EQ(CSystem1Page::s_nLivePollCount, page1Count);
     EXPECT_EQ(ControlText(Page(), IDC_EDIT_WAKE_ON_LAN), L"Enable");
     EXPECT_EQ(ControlText(Page(), IDC_EDIT_PROGRAM_LED), L"LED ON");
 }

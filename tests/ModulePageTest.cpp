@@ -89,11 +89,11 @@ TEST_F(ModulePageTest, StagedRefreshFillsGroupByGroupOnceAndPollsNothing)
     EXPECT_FALSE(seams.timers.IsArmed(Page().m_hWnd, 2));
 
     // Nothing follows, and while "Module" is shown the I/O page's poll count stands still.
-    const int ioCount = CDialogConfigTab3::s_nLivePollCount;
+    const int ioCount = CIOPage::s_nLivePollCount;
     device.ClearCalls();
     Advance(2000);
     EXPECT_THAT(PageCalls(), IsEmpty());
-    EXPECT_EQ(CDialogConfigTab3::s_nLivePollCount, ioCount);
+    EXPECT_EQ(CIOPage::s_nLivePollCount, ioCount);
 
     // A later showing reads nothing and keeps what the fields show.
     SelectTab(0);

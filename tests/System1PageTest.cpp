@@ -42,7 +42,7 @@ const std::wstring kLevels[] = {
 class System1PageTest : public MainWindowTest
 {
 protected:
-    CDialogConfigTab1& Page() { return dlg->m_dlgTab1; }
+    CSystem1Page& Page() { return dlg->m_dlgTab1; }
     std::wstring Field(int nID) { return ControlText(Page(), nID); }
     bool IsArmed(UINT_PTR nIDEvent) { return seams.timers.IsArmed(Page().m_hWnd, nIDEvent); }
 
@@ -81,7 +81,7 @@ TEST_F(System1PageTest, StagedRefreshFillsOneFieldEvery100msThenPollsLive)
         EXPECT_EQ(Field(id), L"") << id;
 
     // The count carries over from earlier tests in this process: its parity picks the first poll.
-    const int polls = CDialogConfigTab1::s_nLivePollCount;
+    const int polls = CSystem1Page::s_nLivePollCount;
     const char* evenPoll = polls % 2 == 0 ? "GetIgnitionStatus" : "GetSupplyVoltage";
     const char* oddPoll = polls % 2 == 0 ? "GetSupplyVoltage" : "GetIgnitionStatus";
     struct Step
@@ -125,7 +125,7 @@ TEST_F(System1PageTest, StagedRefreshFillsOneFieldEvery100msThenPollsLive)
         for (size_t i = 0; i < std::size(kStagedFields); ++i)
             EXPECT_EQ(Field(kStagedFields[i]).empty(), i >= filled) << kStagedFields[i];
     }
-    EXPECT_EQ(CDialogConfigTab1::s_nLivePollCount, polls + 3);
+    EXPECT_EQ(CSystem1Page::s_nLivePollCount, polls + 3);
     EXPECT_EQ(Page().m_nRefreshStep, 5u);
     EXPECT_FALSE(IsArmed(1));
     EXPECT_TRUE(IsArmed(2));
@@ -143,12 +143,12 @@ TEST_F(System1PageTest, HiddenPageFinishesItsStagedRefreshButPollsNothing)
     device.ClearCalls();
     Advance(10);
     SelectTab(1);
-    const int polls = CDialogConfigTab1::s_nLivePollCount;
+    const int polls = CSystem1Page::s_nLivePollCount;
     Advance(3000);
     EXPECT_THAT(PageCallNames(),
                 ElementsAre("GetMCUVersion", "GetIgnitionStatus", "GetSupplyVoltage",
                             "GetPowerType", "GetStartupShutdownOption"));
-    EXPECT_EQ(CDialogConfigTab1::s_nLivePollCount, polls);
+    EXPECT_EQ(CSystem1Page::s_nLivePollCount, polls);
     // The poll keeps ticking, idle, while the page is hidden.
     EXPECT_TRUE(IsArmed(2));
 }
@@ -159,10 +159,10 @@ TEST_F(System1PageTest, LivePollRestsWhileHiddenAndResumesWhereItStopped)
     FinishStagedRefresh();
     SelectTab(1);
     device.ClearCalls();
-    const int polls = CDialogConfigTab1::s_nLivePollCount;
+    const int polls = CSystem1Page::s_nLivePollCount;
     Advance(1000);
     EXPECT_THAT(PageCallNames(), IsEmpty());
-    EXPECT_EQ(CDialogConfigTab1::s_nLivePollCount, polls);
+    EXPECT_EQ(CSystem1Page::s_nLivePollCount, polls);
 
     // Showing it again starts no second staged refresh; only the poll reads, alternating on.
     SelectTab(0);
@@ -174,7 +174,7 @@ TEST_F(System1PageTest, LivePollRestsWhileHiddenAndResumesWhereItStopped)
         EXPECT_THAT(PageCallNames(), ElementsAre(expected)) << "tick " << tick;
         device.ClearCalls();
     }
-    EXPECT_EQ(CDialogConfigTab1::s_nLivePollCount, polls + 4);
+    EXPECT_EQ(CSystem1Page::s_nLivePollCount, polls + 4);
 }
 
 TEST_F(System1PageTest, TimerIdsOtherThanOneAndTwoReadNothing)

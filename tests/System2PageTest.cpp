@@ -42,7 +42,7 @@ using FieldTexts = std::vector<std::pair<int, std::wstring>>;
 class System2PageTest : public MainWindowTest
 {
 protected:
-    CDialogConfigTab2& Page() { return dlg->m_dlgTab2; }
+    CSystem2Page& Page() { return dlg->m_dlgTab2; }
     std::wstring Field(int nID) { return ControlText(Page(), nID); }
     bool IsArmed(UINT_PTR nIDEvent) { return seams.timers.IsArmed(Page().m_hWnd, nIDEvent); }
 

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/Catalogue.h"
+#include "device/Settings.h"
 #include "cli/Quorvexctl.h"
 #include "tests/cli/Lines.h"
 #include "tests/support/FakeDevice.h"
@@ -333,8 +333,8 @@ TEST_F(QuorvexctlTest, SetTakesTheShownTextsTheListSpellingsAndTheCodes)
     EXPECT_THAT(sent["SetStartupShutdownOption"], ElementsAre(1));
     EXPECT_THAT(sent["SetDelayTimeOption"], ElementsAre(0, 1, 0, 0));
     EXPECT_THAT(sent["SetSIMCardSelect"], ElementsAre(1));
-    // The two values no page shows go back as the device reported them.
-    EXPECT_THAT(sent["SetWiFiControl"], ElementsAre(1, 0, 0, 1));
+    // The two values no page shows go as 1 and 1, as the window sends them (the device said 0, 1).
+    EXPECT_THAT(sent["SetWiFiControl"], ElementsAre(1, 0, 1, 1));
     // As in the window, the device clock is set to the PC's time before the wake-up time.
     EXPECT_THAT(sent["SetRTCTimer"], ElementsAre(9, 3, 7));
     EXPECT_THAT(sent["SetAlarmTimer"], ElementsAre(6, 5, 0));

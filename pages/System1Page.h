@@ -4,16 +4,16 @@
 
 // "System 1": BIOS and MCU versions, ignition and input voltage (live), the power type, and the
 // startup/shutdown voltage level of the low-battery protection.
-class CDialogConfigTab1 : public CRefreshingPage
+class CSystem1Page : public CRefreshingPage
 {
 public:
-    static const CRuntimeClass classCDialogConfigTab1;
+    static const CRuntimeClass classCSystem1Page;
     // Program-wide and never reset: its parity picks ignition or input voltage at each live-poll
     // tick, so the alternation carries on across hiding, showing and "Load Default".
     static int s_nLivePollCount;
 
-    CDialogConfigTab1();
-    ~CDialogConfigTab1() override = default;
+    CSystem1Page();
+    ~CSystem1Page() override = default;
     const CRuntimeClass* GetRuntimeClass() const override;
     const MessageMap* GetMessageMap() const override;
 
@@ -24,12 +24,6 @@ public:
     CEdit m_editPowerType;
     CEdit m_editVoltageLevel;
     CComboBox m_comboVoltageLevel;
-
-    void RefreshMCUVersion();
-    void RefreshIgnition();
-    void RefreshSupplyVoltage();
-    void RefreshPowerType();
-    void RefreshStartupShutdownOption();
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -4,13 +4,13 @@
 
 // The "Module" page: WWAN and its wake-up, the two WiFi connectors, Bluetooth, GPS and the choice
 // of SIM card. Read once by the staged refresh and again for a group after its Set; no live poll.
-class CDialogConfigTab4 : public CRefreshingPage
+class CModulePage : public CRefreshingPage
 {
 public:
-    static const CRuntimeClass classCDialogConfigTab4;
+    static const CRuntimeClass classCModulePage;
 
-    CDialogConfigTab4();
-    ~CDialogConfigTab4() override = default;
+    CModulePage();
+    ~CModulePage() override = default;
     const CRuntimeClass* GetRuntimeClass() const override;
     const MessageMap* GetMessageMap() const override;
 
@@ -31,13 +31,6 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    BOOL OnInitDialog() override;
-
-    void RefreshWWAN();
-    void RefreshSIMCard();
-    void RefreshWiFi();
-    void RefreshBT();
-    void RefreshGPS();
 
     void OnBnClickedSetWWAN();
     void OnBnClickedSetWiFi();

@@ -4,13 +4,15 @@
 
 // The "I/O" page: the four general-purpose outputs, the five inputs, Wake-on-LAN, the programmable
 // LED and the external 12 V supply. Outputs and inputs stay live while the page is shown.
-class CDialogConfigTab3 : public CRefreshingPage
+class CIOPage : public CRefreshingPage
 {
 public:
-    static const CRuntimeClass classCDialogConfigTab3;
+    static const CRuntimeClass classCIOPage;
+    // Even: the live poll reads the inputs next; odd: the outputs. Never reset.
+    static int s_nLivePollCount;
 
-    CDialogConfigTab3();
-    ~CDialogConfigTab3() override = default;
+    CIOPage();
+    ~CIOPage() override = default;
     const CRuntimeClass* GetRuntimeClass() const override;
     const MessageMap* GetMessageMap() const override;
 
@@ -26,26 +28,16 @@ public:
     CEdit m_editGPI2;
     CEdit m_editGPI3;
     CEdit m_editGPI4;
-    CEdit m_editGPI5;
     CEdit m_editWakeOnLan;
     CComboBox m_comboWakeOnLan;
-    CEdit m_editExternal12V;
-    CComboBox m_comboExternal12V;
     CEdit m_editProgramLED;
     CComboBox m_comboProgramLED;
-
-    // Even: the live poll reads the inputs next; odd: the outputs. Never reset.
-    static int s_nLivePollCount;
+    CEdit m_editGPI5;
+    CEdit m_editExternal12V;
+    CComboBox m_comboExternal12V;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    BOOL OnInitDialog() override;
-
-    void RefreshGPO();
-    void RefreshGPI();
-    void RefreshWakeOnLan();
-    void RefreshExternal12V();
-    void RefreshProgramLED();
 
     void OnBnClickedSetGPO();
     void OnBnClickedSetWakeOnLan();

@@ -1,4 +1,4 @@
-#include "events/DialogConfigTab5.h"
+#include "events/EventPage.h"
 
 #include "device/Quorvex.h"
 #include "device/SettingTexts.h"
@@ -13,7 +13,7 @@
 // queued: an older one would be trimmed from the list anyway. The queue and the window handle are
 // plain data under a slim lock, so nothing is torn down under a late alarm thread at exit.
 
-CDialogConfigTab5* g_pEventPage = nullptr;
+CEventPage* g_pEventPage = nullptr;
 
 namespace
 {
@@ -67,33 +67,33 @@ int TakePending(PendingLine (&lines)[kMaxLines])
 }
 } // namespace
 
-const CRuntimeClass CDialogConfigTab5::classCDialogConfigTab5 = {"CDialogConfigTab5",
+const CRuntimeClass CEventPage::classCEventPage = {"CEventPage",
                                                                  &CDialog::classCDialog};
 
-CDialogConfigTab5::CDialogConfigTab5() : CDialog(IDD_DIALOG_CONFIG_TAB5) {}
+CEventPage::CEventPage() : CDialog(IDD_EVENT_PAGE) {}
 
-const CRuntimeClass* CDialogConfigTab5::GetRuntimeClass() const
+const CRuntimeClass* CEventPage::GetRuntimeClass() const
 {
-    return &classCDialogConfigTab5;
+    return &classCEventPage;
 }
 
-const MessageMap* CDialogConfigTab5::GetMessageMap() const
+const MessageMap* CEventPage::GetMessageMap() const
 {
     static const MessageMap map{CDialog::GetThisMessageMap(),
                                 {
-                                    MapMessage(WM_ADD_EVENT_LOG, &CDialogConfigTab5::OnAddEventLog),
-                                    MapMessage(WM_DESTROY, &CDialogConfigTab5::OnDestroy),
+                                    MapMessage(WM_ADD_EVENT_LOG, &CEventPage::OnAddEventLog),
+                                    MapMessage(WM_DESTROY, &CEventPage::OnDestroy),
                                 }};
     return &map;
 }
 
-void CDialogConfigTab5::DoDataExchange(CDataExchange* pDX)
+void CEventPage::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_LIST_EVENT, m_listEvent);
 }
 
-BOOL CDialogConfigTab5::OnInitDialog()
+BOOL CEventPage::OnInitDialog()
 {
     CDialog::OnInitDialog();
     g_pEventPage = this;
@@ -104,7 +104,7 @@ BOOL CDialogConfigTab5::OnInitDialog()
     return TRUE;
 }
 
-void CDialogConfigTab5::OnDestroy()
+void CEventPage::OnDestroy()
 {
     {
         PendingLock lock;
@@ -114,7 +114,7 @@ void CDialogConfigTab5::OnDestroy()
     CDialog::OnDestroy();
 }
 
-LRESULT CDialogConfigTab5::OnAddEventLog(WPARAM, LPARAM)
+LRESULT CEventPage::OnAddEventLog(WPARAM, LPARAM)
 {
     PendingLine lines[kMaxLines];
     const int count = TakePending(lines);

@@ -2,14 +2,15 @@
 
 #include "pages/RefreshingPage.h"
 
-// "System 2": the power-on/off delay timer, and the RTC wake-up with its wake-up time.
-class CDialogConfigTab2 : public CRefreshingPage
+// "System 2": the power-off and power-on delays, the RTC wake-up and its time of day. Read once by
+// the staged refresh and again for a group after its Set; no live poll.
+class CSystem2Page : public CRefreshingPage
 {
 public:
-    static const CRuntimeClass classCDialogConfigTab2;
+    static const CRuntimeClass classCSystem2Page;
 
-    CDialogConfigTab2();
-    ~CDialogConfigTab2() override = default;
+    CSystem2Page();
+    ~CSystem2Page() override = default;
     const CRuntimeClass* GetRuntimeClass() const override;
     const MessageMap* GetMessageMap() const override;
 
@@ -30,13 +31,8 @@ public:
     CEdit m_editAlarmSec;
     CComboBox m_comboAlarmSec;
 
-    void RefreshDelayTimeOption();
-    void RefreshRTCStatus();
-    void RefreshAlarmTimer();
-
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    BOOL OnInitDialog() override;
 
     void OnBnClickedSetDelayTimeOption();
     void OnBnClickedSetRTCControl();

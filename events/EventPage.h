@@ -4,13 +4,13 @@
 
 // The "Event" page: a time-stamped log of the alarms that the device library reports through its
 // callback, holding the newest 100 lines.
-class CDialogConfigTab5 : public CDialog
+class CEventPage : public CDialog
 {
 public:
-    static const CRuntimeClass classCDialogConfigTab5;
+    static const CRuntimeClass classCEventPage;
 
-    CDialogConfigTab5();
-    ~CDialogConfigTab5() override = default;
+    CEventPage();
+    ~CEventPage() override = default;
     const CRuntimeClass* GetRuntimeClass() const override;
     const MessageMap* GetMessageMap() const override;
 
@@ -27,7 +27,7 @@ protected:
 
 // The one Event page of the process; set before the callback is registered. Only the
 // user-interface thread may use it.
-extern CDialogConfigTab5* g_pEventPage;
+extern CEventPage* g_pEventPage;
 
 // The device library's alarm callback, on whatever thread the library chooses: one log line per
 // set alarm bit.

@@ -1,0 +1,325 @@
+// The profile commands: export writes the device's settings to a profile, apply makes the
+// device's settings those of a profile, check compares them.
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/Commands.h"
+#include "cli/Transaction.h"
+#include "platform/Afx.h"
+
+namespace
+{
+// Writes beside the file and then moves the new file over it, so an interrupted export leaves
+// the old profile whole.
+bool WriteWhole(const std::filesystem::path& path, const std::string& text, std::string& error)
+{
+    std::filesystem::path temporary = path;
+    temporary += L"." + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
+    const HANDLE hFile = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        error = Utf8(AfxSystemMessage(::GetLastError()));
+        return false;
+    }
+    DWORD written = 0;
+    bool ok = ::WriteFile(hFile, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+              written == text.size() && ::FlushFileBuffers(hFile);
+    ::CloseHandle(hFile);
+    ok = ok && ::MoveFileExW(temporary.c_str(), path.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok)
+    {
+        error = Utf8(AfxSystemMessage(::GetLastError()));
+        ::DeleteFileW(temporary.c_str());
+    }
+    return ok;
+}
+
+int Export(Session& session, const std::string& file)
+{
+    if (file == "-" && session.Json())
+    {
+        session.Fail("export - writes the profile to standard output, where --json cannot go too",
+                     kExitUsage);
+        return session.Exit();
+    }
+    if (!session.Open())
+        return session.Exit();
+    std::ostringstream profile;
+    const std::optional<std::wstring> bios = ReadBiosVersion();
+    SYSTEMTIME now = {};
+    AfxGetLocalTime(&now);
+    profile
+        << kProfileHeader << kProfileFormat << '\n'
+        << "# Exported by quorvexctl on " << TimeText(now, false) << " from the device with BIOS "
+        << (bios ? Utf8(*bios) : "unknown") << ".\n"
+        << "# One \"setting = value\" line each; the value is the text the window shows or its\n"
+           "# code. Text after # is a comment. A setting left out is left as it is by apply.\n";
+    int count = 0;
+    for (const std::string& page : Pages())
+    {
+        profile << "\n# " << page << '\n';
+        for (const Setting& setting : Settings())
+        {
+            if (setting.page != page || !setting.Writable())
+                continue;
+            const Reading& reading = session.Read(*setting.group);
+            if (!reading.Ok())
+                continue;
+            profile << setting.name << " = "
+                    << Utf8(TextOf(setting, reading.values[static_cast<size_t>(setting.slot)]))
+                    << '\n';
+            ++count;
+        }
+    }
+    if (session.Exit() != kExitDone)
+    {
+        session.Fail("no profile written: a part of the settings could not be read");
+        return session.Exit();
+    }
+    if (file == "-")
+    {
+        session.Out() << profile.str() << std::flush;
+        return session.Exit();
+    }
+    std::string text;
+    for (char c : profile.str())
+        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string error;
+    if (!WriteWhole(PathOf(file), text, error))
+    {
+        session.Fail("cannot write " + file + ": " + error, kExitUsage);
+        return session.Exit();
+    }
+    if (session.Json())
+        session.Print(Json{{"file", file}, {"settings", count}});
+    else
+        session.Out() << "Exported " << count << " settings to " << file << '\n';
+    return session.Exit();
+}
+
+// The profile's bytes, from the file or, for "-", from standard input.
+bool ReadProfileBytes(Session& session, const std::string& file, std::string& bytes)
+{
+    // Far more than any profile: a bigger file is no profile, and is not read whole.
+    constexpr DWORD kMaxBytes = 16 * 1024 * 1024;
+    if (file == "-")
+    {
+        std::ostringstream all;
+        all << session.In().rdbuf();
+        if (session.In().bad())
+        {
+            session.Fail("standard input could not be read; nothing sent", kExitUsage);
+            return false;
+        }
+        bytes = all.str();
+        return true;
+    }
+    const std::filesystem::path path = PathOf(file);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+    {
+        session.Fail(file + " is a folder, not a profile; nothing sent", kExitUsage);
+        return false;
+    }
+    const HANDLE hFile = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        session.Fail("cannot read " + file + ": " + Utf8(AfxSystemMessage(::GetLastError())) +
+                         "; nothing sent",
+                     kExitUsage);
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ::ReadFile(hFile, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0 &&
+           bytes.size() <= kMaxBytes)
+        bytes.append(buffer, got);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(hFile);
+    if (!ok)
+        session.Fail("reading " + file + " failed: " + Utf8(AfxSystemMessage(error)) +
+                         "; nothing sent",
+                     kExitUsage);
+    else if (bytes.size() > kMaxBytes)
+        session.Fail(file + " is larger than " + std::to_string(kMaxBytes / 1024 / 1024) +
+                         " MB: no profile; nothing sent",
+                     kExitUsage);
+    return ok && bytes.size() <= kMaxBytes;
+}
+
+// Every line of the profile, or nothing and the reason for each bad line.
+bool ReadProfile(Session& session, const std::string& file, std::vector<Assignment>& assignments)
+{
+    std::string bytes;
+    if (!ReadProfileBytes(session, file, bytes))
+        return false;
+    std::vector<std::string> errors;
+    if (ParseProfile(bytes, file == "-" ? "standard input" : file, assignments, errors))
+        return true;
+    for (const std::string& error : errors)
+        session.Fail(error, kExitUsage);
+    session.Fail("nothing sent: the profile has errors", kExitUsage);
+    return false;
+}
+
+int Apply(Session& session, const std::string& file, bool bSave, bool bDryRun)
+{
+    std::vector<Assignment> assignments;
+    if (!ReadProfile(session, file, assignments) || !session.Open())
+        return session.Exit();
+    const Transaction transaction =
+        Change(session, assignments, bDryRun ? Mode::Compare : Mode::Send);
+
+    bool bSaved = false;
+    if (bSave && !bDryRun)
+    {
+        if (!transaction.AllAsWanted())
+            session.Fail("not saved to flash: the device does not hold the whole profile");
+        else if (SetFlashUpdate() != 1)
+            session.Fail("SetFlashUpdate failed: the settings are not saved to flash",
+                         transaction.Count(Status::Changed) > 0 ? kExitPartlyApplied
+                                                                : kExitDeviceFailed);
+        else
+            bSaved = true;
+    }
+
+    if (session.Json())
+    {
+        session.Print(Json{{"file", file},
+                           {"dry_run", bDryRun},
+                           {"settings", OutcomesJson(transaction)},
+                           {"clock_set", transaction.bClockSet},
+                           {"saved", bSaved}});
+        return session.Exit();
+    }
+    for (const Outcome& outcome : transaction.outcomes)
+    {
+        if (outcome.status == Status::Unchanged)
+            continue;
+        const Setting& setting = *outcome.assignment->setting;
+        session.Out() << Padded(setting.name) << ValueText(setting, outcome.before) << " -> "
+                      << ValueText(setting, outcome.assignment->code);
+        if (outcome.status == Status::StillDifferent)
+            session.Out() << "  still different: the device holds "
+                          << ValueText(setting, outcome.found);
+        else if (outcome.status != Status::Differs)
+            session.Out() << "  " << StatusText(outcome.status);
+        session.Out() << '\n';
+    }
+    PrintClockNote(session, transaction);
+    const int nUnchanged = transaction.Count(Status::Unchanged);
+    if (bDryRun)
+    {
+        session.Out() << transaction.Count(Status::Differs) << " to change, " << nUnchanged
+                      << " already as in the profile (dry run: nothing sent).\n";
+        return session.Exit();
+    }
+    session.Out() << transaction.Count(Status::Changed) << " changed, " << nUnchanged
+                  << " already as in the profile";
+    for (Status status :
+         {Status::Failed, Status::Restored, Status::StillDifferent, Status::NotSent})
+        if (const int count = transaction.Count(status))
+            session.Out() << ", " << count << ' ' << StatusText(status);
+    session.Out() << ".\n";
+    if (bSaved)
+        session.Out() << "Saved to flash.\n";
+    return session.Exit();
+}
+
+// Compares without sending: for a management agent's detection, the exit code alone tells
+// whether the device holds the profile (0), differs from it (kExitDiffers) or could not tell.
+int Check(Session& session, const std::string& file)
+{
+    std::vector<Assignment> assignments;
+    if (!ReadProfile(session, file, assignments) || !session.Open())
+        return session.Exit();
+    const Transaction transaction = Change(session, assignments, Mode::Compare);
+    if (session.Exit() != kExitDone)
+        return session.Exit();
+    const int nDiffer = transaction.Count(Status::Differs);
+    if (nDiffer > 0)
+        session.Differs();
+    if (session.Json())
+    {
+        session.Print(Json{
+            {"file", file}, {"matches", nDiffer == 0}, {"settings", OutcomesJson(transaction)}});
+        return session.Exit();
+    }
+    for (const Outcome& outcome : transaction.outcomes)
+        if (outcome.status == Status::Differs)
+        {
+            const Setting& setting = *outcome.assignment->setting;
+            session.Out() << Padded(setting.name) << "device " << ValueText(setting, outcome.before)
+                          << ", profile " << ValueText(setting, outcome.assignment->code) << '\n';
+        }
+    if (nDiffer == 0)
+        session.Out() << "The device holds the profile: " << transaction.outcomes.size()
+                      << " settings as in " << file << ".\n";
+    else
+        session.Out() << nDiffer << (nDiffer == 1 ? " differs, " : " differ, ")
+                      << transaction.outcomes.size() - static_cast<size_t>(nDiffer)
+                      << " as in the profile.\n";
+    return session.Exit();
+}
+
+} // namespace
+
+void AddProfileCommands(CLI::App& app, Command& chosen)
+{
+    auto file = std::make_shared<std::string>();
+
+    CLI::App* exportCommand = app.add_subcommand("export", "Write the settings to a profile");
+    exportCommand->add_option("FILE", *file, "The profile to write; - for standard output")
+        ->required();
+    exportCommand->footer(
+        "A profile is plain text: a first line naming its format, then one \"setting = value\"\n"
+        "line each; # starts a comment. The file is replaced only once the new one is whole.\n"
+        "Examples:\n  quorvexctl export vehicle.txt\n  quorvexctl export - | more");
+    exportCommand->callback(
+        [&chosen, file] { chosen = [file](Session& session) { return Export(session, *file); }; });
+
+    CLI::App* apply = app.add_subcommand("apply", "Make the device's settings those of a profile");
+    struct ApplyOptions
+    {
+        bool bSave = false;
+        bool bDryRun = false;
+    };
+    auto options = std::make_shared<ApplyOptions>();
+    apply->add_option("FILE", *file, "The profile to apply; - for standard input")->required();
+    apply->add_flag("--save", options->bSave, "Then write the settings to flash");
+    apply->add_flag("--dry-run", options->bDryRun, "Only show what would change; send nothing");
+    apply->footer(
+        "The whole profile is checked first: if a line is wrong nothing is sent. Then every\n"
+        "group it names is read (if one cannot be, nothing is sent), and the groups that differ\n"
+        "are sent in a fixed order, each read back at once. On the first refusal or difference\n"
+        "it stops and puts back every group it changed. Each setting ends with one status:\n"
+        "unchanged, changed, failed, not sent, restored or still different. Setting the wake-up\n"
+        "time also sets the device clock, which is not undone. --save writes to flash only when\n"
+        "the device then holds the whole profile.\nExamples:\n"
+        "  quorvexctl apply vehicle.txt --dry-run\n"
+        "  quorvexctl apply vehicle.txt --save -q\n"
+        "  quorvexctl export - | quorvexctl apply -");
+
+    apply->callback(
+        [&chosen, file, options]
+        {
+            chosen = [file, options](Session& session)
+            { return Apply(session, *file, options->bSave, options->bDryRun); };
+        });
+
+    CLI::App* check =
+        app.add_subcommand("check", "Compare the device with a profile; send nothing");
+    check->add_option("FILE", *file, "The profile to compare with; - for standard input")
+        ->required();
+    check->footer("Exit code 0: the device holds the profile; 6: it differs (each difference is\n"
+                  "printed); any other: it could not be told.\nExample:\n"
+                  "  quorvexctl check fleet.txt -q");
+    check->callback([&chosen, file]
+                    { chosen = [file](Session& session) { return Check(session, *file); }; });
+}

@@ -1,0 +1,181 @@
+// What every quorvexctl command shares: the session with the device (the library, the device
+// lock and the connection, held for one command), the reads made so far, the messages and the exit
+// code, and how settings are shown as text and JSON.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/Quorvexctl.h"
+#include "device/DeviceLock.h"
+#include "device/Quorvex.h"
+#include "device/Settings.h"
+
+using Json = nlohmann::ordered_json;
+
+std::string Dump(const Json& json, int indent = -1);
+
+struct Reading
+{
+    int result = 0;
+    std::vector<int> values;
+    bool Ok() const { return result == 1; }
+};
+
+// What one command shares: where results and messages go, the device and its connection, the
+// reads made so far, what went wrong and the exit code.
+class Session
+{
+public:
+    Session(Console& console, bool bJson, bool bQuiet, int nWaitSeconds)
+        : m_console(console), m_bJson(bJson), m_bQuiet(bQuiet), m_nWaitSeconds(nWaitSeconds),
+          m_null(nullptr)
+    {
+    }
+    ~Session()
+    {
+        if (m_bConnected)
+            Disconnect();
+        if (m_bDeviceHeld)
+            DeviceLock().Release();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool Json() const { return m_bJson; }
+    int Exit() const { return m_exit; }
+    std::ostream& Out() { return m_bQuiet ? m_null : m_console.out; }
+    std::istream& In() { return m_console.in; }
+    bool Wait(DWORD nMilliseconds) { return m_console.wait(nMilliseconds); }
+
+    // One message on standard error, kept for the JSON document. A vehicle left partly changed
+    // outranks every other outcome; otherwise the first failure gives the exit code.
+    void Fail(const std::string& message, int code = kExitDeviceFailed)
+    {
+        m_console.err << "quorvexctl: " << message << std::endl;
+        m_errors.push_back(message);
+        if (m_exit == kExitDone || code == kExitPartlyApplied)
+            m_exit = code;
+    }
+    void Changed() { m_bChanged = true; }
+    // check: the device holds other values than the profile.
+    void Differs()
+    {
+        if (m_exit == kExitDone)
+            m_exit = kExitDiffers;
+    }
+
+    // The command's one JSON document, with what every document holds first.
+    void Print(const nlohmann::ordered_json& document)
+    {
+        nlohmann::ordered_json full{{"ok", m_exit == kExitDone || m_exit == kExitDiffers},
+                                    {"changed", m_bChanged},
+                                    {"errors", m_errors}};
+        for (const auto& [key, value] : document.items())
+            full[key] = value;
+        Out() << Dump(full, m_bOwnOutput ? -1 : 2) << std::endl;
+        m_bPrinted = true;
+    }
+    bool Printed() const { return m_bPrinted; }
+    // watch, events and help print their own output (watch and events a JSON line per sample or
+    // alarm); the document then tells only of a failure, on one line.
+    void PrintOwnOutput() { m_bOwnOutput = true; }
+    bool OwnOutput() const { return m_bOwnOutput; }
+
+    bool Load()
+    {
+        std::string error;
+        if (m_console.loadLibrary(error))
+            return true;
+        Fail(error, kExitNoLibrary);
+        return false;
+    }
+
+    // Another program on the device would interleave its calls with ours.
+    bool Take()
+    {
+        const DWORD waitMs = static_cast<DWORD>(m_nWaitSeconds) * 1000;
+        if (DeviceLock().Acquire(DeviceUser::Quorvexctl, waitMs))
+        {
+            m_bDeviceHeld = true;
+            return true;
+        }
+        const std::optional<DeviceUser> holder = DeviceLock().Holder();
+        const std::string advice =
+            !holder ? "try again when it has finished"
+            : *holder == DeviceUser::Window
+                ? "close the window and try again"
+                : "wait for that command to end, or give it longer with --wait SECONDS";
+        Fail("the device is in use by " + Utf8(HolderText(holder)) + " (waited " +
+                 std::to_string(m_nWaitSeconds) + " s); " + advice,
+             kExitBusy);
+        return false;
+    }
+
+    bool Connect()
+    {
+        if (::Connect() != 1)
+        {
+            Fail("Connect to device failed!!!");
+            return false;
+        }
+        m_bConnected = true;
+        return true;
+    }
+
+    bool Open() { return Load() && Take() && Connect(); }
+
+    // Each group is read once per command unless Forget says it changed.
+    const Reading& Read(const Group& group)
+    {
+        auto found = m_readings.find(&group);
+        if (found != m_readings.end())
+            return found->second;
+        Reading reading;
+        reading.values.assign(static_cast<size_t>(group.count), 0);
+        reading.result = group.read(reading.values.data());
+        if (!reading.Ok())
+            Fail(std::string(group.getName) + " failed");
+        return m_readings[&group] = reading;
+    }
+    void Forget(const Group& group) { m_readings.erase(&group); }
+
+private:
+    Console& m_console;
+    bool m_bJson;
+    bool m_bQuiet;
+    int m_nWaitSeconds;
+    std::ostream m_null; // no buffer: what goes in is dropped
+    bool m_bDeviceHeld = false;
+    bool m_bConnected = false;
+    int m_exit = kExitDone;
+    bool m_bChanged = false;
+    bool m_bPrinted = false;
+    bool m_bOwnOutput = false;
+    std::vector<std::string> m_errors;
+    std::map<const Group*, Reading> m_readings;
+};
+
+// The name padded to the column where values start.
+std::string Padded(const std::string& name);
+Json CodeJson(const Setting& setting, int code);
+// The value's text and, for codes, the code: "High  (1)".
+std::string CodeText(const Setting& setting, int code);
+// "?" when the value is not known.
+std::string ValueText(const Setting& setting, std::optional<int> code);
+// Reads (or takes from the reads made) and shows each setting: a line of text each, or a member
+// of the JSON document.
+void ShowSettings(Session& session, const std::vector<const Setting*>& settings, Json& document);
+std::vector<const Setting*> SettingsOf(const Group& group);
+std::string Trim(const std::string& text);
+// "2024/01/05 09:03:07:045", or ISO 8601 for JSON and CSV.
+std::string TimeText(const SYSTEMTIME& time, bool bIso);
+std::filesystem::path PathOf(const std::string& utf8);

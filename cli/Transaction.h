@@ -1,0 +1,70 @@
+// One change of several settings, shared by set, apply and check: every group the settings
+// belong to is read first, then the groups that differ are sent one by one, each read back at
+// once; on the first failure the groups already changed are put back.
+#pragma once
+
+#include "cli/Profile.h"
+#include "cli/Session.h"
+
+// What became of one setting a command was given.
+enum class Status
+{
+    Unchanged,      // the device already held the value; nothing was sent for it
+    Changed,        // the device now holds the value
+    Failed,         // the device refused or ignored it, and holds what it held before
+    NotSent,        // nothing was sent for it: a read failed, or an earlier failure stopped all
+    Restored,       // it was set, then put back as it was because another change failed
+    StillDifferent, // the device holds neither the value nor what it held before
+    Differs,        // check and --dry-run: the device holds another value; nothing sent
+};
+
+const char* StatusText(Status status);
+
+struct Outcome
+{
+    const Assignment* assignment;
+    std::optional<int> before; // as the device held it; nullopt if its group could not be read
+    Status status = Status::NotSent;
+    std::optional<int> found; // StillDifferent: what the device holds, if it could be read
+};
+
+// One change of several settings: set, apply and check share it.
+struct Transaction
+{
+    std::vector<Outcome> outcomes;
+    bool bClockSet = false; // the wake-up group was sent: the device clock is the PC's now
+
+    bool AllAsWanted() const
+    {
+        return std::all_of(outcomes.begin(), outcomes.end(),
+                           [](const Outcome& outcome) {
+                               return outcome.status == Status::Unchanged ||
+                                      outcome.status == Status::Changed;
+                           });
+    }
+    int Count(Status status) const
+    {
+        return static_cast<int>(std::count_if(outcomes.begin(), outcomes.end(),
+                                              [&](const Outcome& outcome)
+                                              { return outcome.status == status; }));
+    }
+    void Mark(const Group& group, Status from, Status to)
+    {
+        for (Outcome& outcome : outcomes)
+            if (outcome.assignment->setting->group == &group && outcome.status == from)
+                outcome.status = to;
+    }
+};
+
+enum class Mode
+{
+    Send,
+    Compare, // check and --dry-run
+};
+
+// The groups the assignments touch, in the window's order.
+std::vector<const Group*> GroupsOf(const std::vector<Assignment>& assignments);
+Transaction Change(Session& session, const std::vector<Assignment>& assignments, Mode mode);
+// Each setting's outcome, for the JSON document.
+Json OutcomesJson(const Transaction& transaction);
+void PrintClockNote(Session& session, const Transaction& transaction);

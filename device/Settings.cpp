@@ -1,0 +1,291 @@
+#include "device/Settings.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+
+#include "device/Quorvex.h"
+#include "platform/Services.h"
+
+namespace
+{
+const SetCall* Sent(int result, const SetCall& call)
+{
+    return result == 1 ? nullptr : &call;
+}
+
+constexpr SetCall kSetStartupShutdownOption{"SetStartupShutdownOption",
+                                            L"Set Startup Shutdown Option"};
+constexpr SetCall kSetDelayTimeOption{"SetDelayTimeOption", L"Set Delay Time Option"};
+constexpr SetCall kSetRTCControl{"SetRTCControl", L"Set RTC Control"};
+constexpr SetCall kSetAlarmTimer{"SetAlarmTimer", L"Set Alarm Timer"};
+constexpr SetCall kSetGPOControl{"SetGPOControl", L"Set GPO"};
+constexpr SetCall kSetWakeOnLanControl{"SetWakeOnLanControl", L"Set Wake On Lan"};
+constexpr SetCall kSetProgramLEDControl{"SetProgramLEDControl", L"Set Program LED Control"};
+constexpr SetCall kSetExternal12VControl{"SetExternal12VControl", L"Set External 12V Control"};
+constexpr SetCall kSetWWANControl{"SetWWANControl", L"Set WWAN Control"};
+constexpr SetCall kSetWiFiControl{"SetWiFiControl", L"Set WiFi Control"};
+constexpr SetCall kSetSIMCardSelect{"SetSIMCardSelect", L"Set SIM Card Select"};
+constexpr SetCall kSetBTControl{"SetBTControl", L"Set BT Control"};
+constexpr SetCall kSetGPSControl{"SetGPSControl", L"Set GPS Control"};
+} // namespace
+
+const SetCall kSetRTCTimer{"SetRTCTimer", L"Set RTC Timer"};
+
+// Read only.
+const Group kMCUVersion{"GetMCUVersion", 1, [](int* v) { return GetMCUVersion(v); }, nullptr,
+                        nullptr};
+const Group kIgnition{"GetIgnitionStatus", 1, [](int* v) { return GetIgnitionStatus(v); }, nullptr,
+                      nullptr};
+const Group kSupplyVoltage{"GetSupplyVoltage", 1, [](int* v) { return GetSupplyVoltage(v); },
+                           nullptr, nullptr};
+const Group kPowerType{"GetPowerType", 1, [](int* v) { return GetPowerType(v); }, nullptr, nullptr};
+const Group kGPI{"GetGPIStatus", 5,
+                 [](int* v) { return GetGPIStatus(&v[0], &v[1], &v[2], &v[3], &v[4]); }, nullptr,
+                 nullptr};
+
+const Group kStartupShutdown{
+    "GetStartupShutdownOption", 1, [](int* v) { return GetStartupShutdownOption(v); },
+    &kSetStartupShutdownOption,
+    [](const int* v) { return Sent(SetStartupShutdownOption(v[0]), kSetStartupShutdownOption); }};
+// power_off_delay, delay_off_time, power_on_delay, delay_on_time: the device reports and takes
+// them in two other orders.
+const Group kDelayTime{
+    "GetDelayTimeOption", 4, [](int* v) { return GetDelayTimeOption(&v[1], &v[3], &v[0], &v[2]); },
+    &kSetDelayTimeOption,
+    [](const int* v)
+    { return Sent(SetDelayTimeOption(v[1], v[0], v[3], v[2]), kSetDelayTimeOption); }};
+const Group kRTCWakeUp{"GetRTCStatus", 1, [](int* v) { return GetRTCStatus(v); }, &kSetRTCControl,
+                       [](const int* v) { return Sent(SetRTCControl(v[0]), kSetRTCControl); }};
+const Group kWakeUpTime{"GetAlarmTimer", 3,
+                        [](int* v) { return GetAlarmTimer(&v[0], &v[1], &v[2]); }, &kSetAlarmTimer,
+                        [](const int* v) -> const SetCall*
+                        {
+                            SYSTEMTIME now = {};
+                            AfxGetLocalTime(&now);
+                            if (SetRTCTimer(now.wHour, now.wMinute, now.wSecond) != 1)
+                                return &kSetRTCTimer;
+                            return Sent(SetAlarmTimer(v[0], v[1], v[2]), kSetAlarmTimer);
+                        }};
+const Group kGPO{"GetGPOStatus", 4, [](int* v) { return GetGPOStatus(&v[0], &v[1], &v[2], &v[3]); },
+                 &kSetGPOControl,
+                 [](const int* v)
+                 { return Sent(SetGPOControl(v[0], v[1], v[2], v[3]), kSetGPOControl); }};
+const Group kWakeOnLan{
+    "GetWakeOnLanStatus", 1, [](int* v) { return GetWakeOnLanStatus(v); }, &kSetWakeOnLanControl,
+    [](const int* v) { return Sent(SetWakeOnLanControl(v[0]), kSetWakeOnLanControl); }};
+const Group kProgramLED{
+    "GetProgramLEDStatus", 1, [](int* v) { return GetProgramLEDStatus(v); }, &kSetProgramLEDControl,
+    [](const int* v) { return Sent(SetProgramLEDControl(v[0]), kSetProgramLEDControl); }};
+const Group kExternal12V{"GetExternal12VStatus", 1, [](int* v) { return GetExternal12VStatus(v); },
+                         &kSetExternal12VControl,
+                         [](const int* v)
+                         { return Sent(SetExternal12VControl(v[0]), kSetExternal12VControl); }};
+const Group kWWAN{"GetWWANStatus", 2, [](int* v) { return GetWWANStatus(&v[0], &v[1]); },
+                  &kSetWWANControl,
+                  [](const int* v) { return Sent(SetWWANControl(v[0], v[1]), kSetWWANControl); }};
+const Group kWiFi{"GetWiFiStatus", 2,
+                  [](int* v)
+                  {
+                      int third = 0;
+                      int fourth = 0;
+                      return GetWiFiStatus(&v[0], &v[1], &third, &fourth);
+                  },
+                  &kSetWiFiControl,
+                  // As the maker's own program does.
+                  [](const int* v)
+                  { return Sent(SetWiFiControl(v[0], v[1], 1, 1), kSetWiFiControl); }};
+const Group kSIMCard{"GetSIMCardStatus", 1, [](int* v) { return GetSIMCardStatus(v); },
+                     &kSetSIMCardSelect,
+                     [](const int* v) { return Sent(SetSIMCardSelect(v[0]), kSetSIMCardSelect); }};
+const Group kBluetooth{"GetBTStatus", 1, [](int* v) { return GetBTStatus(v); }, &kSetBTControl,
+                       [](const int* v) { return Sent(SetBTControl(v[0]), kSetBTControl); }};
+const Group kGPS{"GetGPSStatus", 1, [](int* v) { return GetGPSStatus(v); }, &kSetGPSControl,
+                 [](const int* v) { return Sent(SetGPSControl(v[0]), kSetGPSControl); }};
+
+namespace
+{
+Setting Table(const char* name, const char* page, const char* label, const Group& group, int slot,
+              CodeTable texts, CodeTable items = {})
+{
+    return {name, page, label, Kind::Table, &group, slot, texts, items, 0, nullptr};
+}
+
+Setting Number(const char* name, const char* label, int slot, int limit)
+{
+    return {name, "system2", label, Kind::Number, &kWakeUpTime, slot, {}, {}, limit, nullptr};
+}
+
+Setting Formatted(const char* name, const char* label, const Group& group,
+                  std::wstring (*format)(int))
+{
+    return {name, "system1", label, Kind::Formatted, &group, 0, {}, {}, 0, format};
+}
+
+// Lower case, blanks trimmed and each run of blanks made one, so that a typed text matches.
+std::string Normal(const std::string& text)
+{
+    std::string result;
+    for (char c : text)
+    {
+        if (std::isspace(static_cast<unsigned char>(c)))
+        {
+            if (!result.empty() && result.back() != ' ')
+                result += ' ';
+        }
+        else
+            result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (!result.empty() && result.back() == ' ')
+        result.pop_back();
+    return result;
+}
+
+std::optional<int> WholeNumber(const std::string& text)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || ptr != end || text.empty())
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+const std::vector<Setting>& Settings()
+{
+    static const std::vector<Setting> settings = {
+        {"bios_version", "system1", "BIOS Version", Kind::Bios, nullptr, 0, {}, {}, 0, nullptr},
+        Formatted("mcu_version", "MCU Version", kMCUVersion, MCUVersionText),
+        Table("ignition", "system1", "Ignition", kIgnition, 0, kIgnitionTexts),
+        Formatted("input_voltage", "Input Voltage", kSupplyVoltage, SupplyVoltageText),
+        Table("power_type", "system1", "Power Type", kPowerType, 0, kPowerTypeTexts),
+        Table("voltage_level", "system1", "Low Battery Voltage Protection: Voltage Level",
+              kStartupShutdown, 0, kVoltageLevelTexts),
+
+        Table("power_off_delay", "system2", "Power Off Delay", kDelayTime, 0, kEnableTexts),
+        Table("delay_off_time", "system2", "Delay Off Time", kDelayTime, 1, kDelayOffTimeTexts,
+              kDelayOffTimeItems),
+        Table("power_on_delay", "system2", "Power On Delay", kDelayTime, 2, kEnableTexts),
+        Table("delay_on_time", "system2", "Delay On Time", kDelayTime, 3, kDelayOnTimeTexts,
+              kDelayOnTimeItems),
+        Table("rtc_wakeup", "system2", "RTC Wake Up", kRTCWakeUp, 0, kEnableTexts),
+        Number("wakeup_hour", "RTC Wake Up Timer: Hour", 0, 24),
+        Number("wakeup_minute", "RTC Wake Up Timer: Min", 1, 60),
+        Number("wakeup_second", "RTC Wake Up Timer: Sec", 2, 60),
+
+        Table("gpo1", "io", "GPO1", kGPO, 0, kLevelTexts),
+        Table("gpo2", "io", "GPO2", kGPO, 1, kLevelTexts),
+        Table("gpo3", "io", "GPO3", kGPO, 2, kLevelTexts),
+        Table("gpo4", "io", "GPO4", kGPO, 3, kLevelTexts),
+        Table("gpi1", "io", "GPI1", kGPI, 0, kLevelTexts),
+        Table("gpi2", "io", "GPI2", kGPI, 1, kLevelTexts),
+        Table("gpi3", "io", "GPI3", kGPI, 2, kLevelTexts),
+        Table("gpi4", "io", "GPI4", kGPI, 3, kLevelTexts),
+        Table("gpi5", "io", "GPI5", kGPI, 4, kLevelTexts),
+        Table("wake_on_lan", "io", "Wake On Lan", kWakeOnLan, 0, kEnableTexts),
+        Table("program_led", "io", "Programmable LED1", kProgramLED, 0, kLEDTexts),
+        Table("external_12v", "io", "External 12V", kExternal12V, 0, kEnableTexts),
+
+        Table("wwan", "module", "WWAN 1 (CN18)", kWWAN, 0, kEnableTexts),
+        Table("wwan_wakeup", "module", "WWAN Wakeup 1", kWWAN, 1, kEnableTexts),
+        Table("wifi_cn4", "module", "WiFi (CN4)", kWiFi, 0, kEnableTexts),
+        Table("wifi_cn7", "module", "WiFi (CN7)", kWiFi, 1, kEnableTexts),
+        Table("sim_card", "module", "SIM Card", kSIMCard, 0, kSIMCardTexts),
+        Table("bluetooth", "module", "Bluetooth", kBluetooth, 0, kEnableTexts),
+        Table("gps", "module", "GPS", kGPS, 0, kEnableTexts),
+    };
+    return settings;
+}
+
+const Setting* FindSetting(const std::string& name)
+{
+    const std::string wanted = Normal(name);
+    const auto& settings = Settings();
+    const auto found = std::find_if(settings.begin(), settings.end(),
+                                    [&](const Setting& setting) { return wanted == setting.name; });
+    return found == settings.end() ? nullptr : &*found;
+}
+
+const std::vector<std::string>& Pages()
+{
+    static const std::vector<std::string> pages = {"system1", "system2", "io", "module"};
+    return pages;
+}
+
+std::wstring TextOf(const Setting& setting, int code)
+{
+    switch (setting.kind)
+    {
+    case Kind::Table:
+        if (code < 0 || static_cast<size_t>(code) >= setting.texts.size())
+            return L"Undefined";
+        return setting.texts[static_cast<size_t>(code)];
+    case Kind::Formatted:
+        return setting.format(code);
+    case Kind::Number:
+    case Kind::Bios:
+        break;
+    }
+    return std::to_wstring(code);
+}
+
+std::optional<int> ParseValue(const Setting& setting, const std::string& value)
+{
+    const std::string wanted = Normal(value);
+    const int count =
+        setting.kind == Kind::Number ? setting.limit : static_cast<int>(setting.texts.size());
+    if (const std::optional<int> code = WholeNumber(wanted))
+    {
+        if (*code >= 0 && *code < count)
+            return code;
+        return std::nullopt;
+    }
+    for (CodeTable table : {setting.texts, setting.items})
+        for (size_t i = 0; i < table.size(); ++i)
+            if (Normal(Utf8(table[i])) == wanted)
+                return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::string AllowedValues(const Setting& setting)
+{
+    if (setting.kind == Kind::Number)
+        return "a whole number from 0 to " + std::to_string(setting.limit - 1);
+    std::string list;
+    for (size_t i = 0; i < setting.texts.size(); ++i)
+        list += (i ? ", " : "") + std::to_string(i) + " \"" + Utf8(setting.texts[i]) + "\"";
+    return list;
+}
+
+std::optional<std::wstring> ReadBiosVersion()
+{
+    char buffer[32] = {};
+    if (!Get_BIOS_Version(buffer, sizeof buffer))
+        return std::nullopt;
+    // The library need not terminate the text: take at most 31 bytes, never past the buffer.
+    const int length = static_cast<int>(strnlen(buffer, sizeof buffer - 1));
+    wchar_t text[sizeof buffer] = {};
+    ::MultiByteToWideChar(CP_ACP, 0, buffer, length, text, static_cast<int>(sizeof buffer - 1));
+    return std::wstring(text);
+}
+
+wchar_t BoardLetter(int code)
+{
+    return static_cast<wchar_t>(static_cast<unsigned char>(65u + static_cast<unsigned>(code)));
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                          size, nullptr, nullptr);
+    return result;
+}

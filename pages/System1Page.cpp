@@ -1,0 +1,72 @@
+#include "pages/System1Page.h"
+
+#include "res/resource.h"
+
+const CRuntimeClass CSystem1Page::classCSystem1Page = {"CSystem1Page", &CDialog::classCDialog};
+
+int CSystem1Page::s_nLivePollCount = 0;
+
+CSystem1Page::CSystem1Page()
+    : CRefreshingPage(
+          IDD_SYSTEM1_PAGE,
+          Schedule{100,
+                   {&kMCUVersion, &kIgnition, &kSupplyVoltage, &kPowerType, &kStartupShutdown},
+                   LivePoll{&s_nLivePollCount, &kIgnition, &kSupplyVoltage}},
+          {
+              {"mcu_version", &m_editMCUVersion},
+              {"ignition", &m_editIgnition},
+              {"input_voltage", &m_editInputVoltage},
+              {"power_type", &m_editPowerType},
+              {"voltage_level", &m_editVoltageLevel, &m_comboVoltageLevel, 0},
+          })
+{
+}
+
+const CRuntimeClass* CSystem1Page::GetRuntimeClass() const
+{
+    return &classCSystem1Page;
+}
+
+const MessageMap* CSystem1Page::GetMessageMap() const
+{
+    static const MessageMap map{
+        CDialog::GetThisMessageMap(),
+        {
+            MapTimer(&CSystem1Page::OnTimer),
+            MapButtonClicked(IDC_BUTTON_GET, &CSystem1Page::OnBnClickedGet),
+            MapButtonClicked(IDC_BUTTON_SET_STARTUP_SHUTDOWN_OPTION,
+                             &CSystem1Page::OnBnClickedSetStartupShutdownOption),
+        }};
+    return &map;
+}
+
+void CSystem1Page::DoDataExchange(CDataExchange* pDX)
+{
+    CRefreshingPage::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_EDIT_BIOS_VERSION, m_editBIOSVersion);
+    DDX_Control(pDX, IDC_EDIT_MCU_VERSION, m_editMCUVersion);
+    DDX_Control(pDX, IDC_EDIT_IGNITION, m_editIgnition);
+    DDX_Control(pDX, IDC_EDIT_INPUT_VOLTAGE, m_editInputVoltage);
+    DDX_Control(pDX, IDC_EDIT_POWER_TYPE, m_editPowerType);
+    DDX_Control(pDX, IDC_EDIT_VOLTAGE_LEVEL, m_editVoltageLevel);
+    DDX_Control(pDX, IDC_COMBO_VOLTAGE_LEVEL, m_comboVoltageLevel);
+}
+
+BOOL CSystem1Page::OnInitDialog()
+{
+    CRefreshingPage::OnInitDialog();
+    // Asked once per run, before the connection opens; nothing reads it again.
+    const std::optional<std::wstring> bios = ReadBiosVersion();
+    m_editBIOSVersion.SetWindowText(bios ? bios->c_str() : L"unknown");
+    return TRUE;
+}
+
+void CSystem1Page::OnBnClickedGet()
+{
+    Refresh(kPowerType);
+}
+
+void CSystem1Page::OnBnClickedSetStartupShutdownOption()
+{
+    Set(kStartupShutdown);
+}
