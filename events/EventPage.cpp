@@ -67,8 +67,7 @@ int TakePending(PendingLine (&lines)[kMaxLines])
 }
 } // namespace
 
-const CRuntimeClass CEventPage::classCEventPage = {"CEventPage",
-                                                                 &CDialog::classCDialog};
+const CRuntimeClass CEventPage::classCEventPage = {"CEventPage", &CDialog::classCDialog};
 
 CEventPage::CEventPage() : CDialog(IDD_EVENT_PAGE) {}
 
