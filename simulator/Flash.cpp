@@ -51,15 +51,20 @@ std::wstring flashPath()
 
 std::string formatFlash(const Settings& settings)
 {
-    std::string text = "# Quorvex MCU flash (simulated)\r\n";
+    // Read as a profile too: quorvexctl's names and texts, the two WiFi values only the device
+    // keeps aside.
+    std::string text = "# Quorvex MCU flash (simulated), one \"setting = value\" line each\r\n";
     for (const SettingField& field : settingFields)
-        text += std::string(field.key) + '=' + std::to_string(settings.*field.member) + "\r\n";
+        text += std::string(field.key) + " = " + valueText(field, settings.*field.member) + "\r\n";
     return text;
 }
 
 Settings parseFlash(std::string_view text, std::vector<std::string>& complaints)
 {
     Settings settings = factorySettings();
+    // A profile saved by an editor may start with a byte-order mark.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     int lineNumber = 0;
     while (!text.empty())
     {
@@ -68,15 +73,15 @@ Settings parseFlash(std::string_view text, std::vector<std::string>& complaints)
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++lineNumber;
 
-        const std::string_view line = trim(raw);
-        if (line.empty() || line[0] == '#')
+        // Text after # is a comment, as in a profile.
+        const std::string_view line = trim(raw.substr(0, raw.find('#')));
+        if (line.empty())
             continue;
         const size_t equals = line.find('=');
         const SettingField* field =
             equals == std::string_view::npos ? nullptr : findField(trim(line.substr(0, equals)));
         int value = 0;
-        if (field && parseInt(trim(line.substr(equals + 1)), value) && value >= field->min &&
-            value <= field->max)
+        if (field && parseValue(*field, line.substr(equals + 1), value))
         {
             settings.*field->member = value;
             continue;

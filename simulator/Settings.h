@@ -3,6 +3,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace quorvex_sim
@@ -39,19 +40,26 @@ struct Settings
     bool operator==(const Settings&) const = default;
 };
 
+// The flash file speaks quorvexctl's profile: a setting's name, and its value as the window's text
+// (any case, runs of blanks as one) or as its code. Numbers have no texts.
 struct SettingField
 {
-    const char* key; // name in the flash file
+    const char* key;
     int Settings::*member;
     int min;
     int max;
     int factory;
+    std::initializer_list<const char*> texts; // of codes min..max, or empty
 };
 
 extern const std::array<SettingField, 25> settingFields;
 
 Settings factorySettings();
 const SettingField* findField(std::string_view key);
+// The code a text or a number stands for; false when it is neither, or out of range.
+bool parseValue(const SettingField& field, std::string_view text, int& value);
+// The text of a code, or the number.
+std::string valueText(const SettingField& field, int value);
 
 struct Assignment
 {

@@ -116,12 +116,13 @@ TEST_F(QuorvexctlEndToEnd, ReadsAndSetsThroughTheLibrary)
 TEST_F(QuorvexctlEndToEnd, AProfileExportedFromOneVehicleMakesTheNextOneTheSame)
 {
     // Vehicle A, set up by hand: its flash file, with a value other than the factory's in every
-    // group.
+    // group, by code or by text as in a profile.
     const std::wstring flashA = Path(L"vehicle-a.txt");
-    Write(flashA, "startup_shutdown=2\ndelay_off_time=5\ndelay_on_time=3\npower_off_delay=0\n"
-                  "power_on_delay=1\nrtc_wakeup=1\nalarm_hour=6\nalarm_minute=30\nalarm_second=15\n"
-                  "gpo1=1\ngpo3=1\nwake_on_lan=1\nprogram_led=0\nexternal_12v=0\nwwan=0\n"
-                  "wwan_wakeup=1\nwifi_cn7=0\nsim_card=1\nbluetooth=0\ngps=0\n");
+    Write(flashA, "voltage_level=2\ndelay_off_time=5\ndelay_on_time=5 Mins\npower_off_delay=0\n"
+                  "power_on_delay=Enable\nrtc_wakeup=1\nwakeup_hour=6\nwakeup_minute=30\n"
+                  "wakeup_second=15\ngpo1=High\ngpo3=1\nwake_on_lan=1\nprogram_led=LED OFF\n"
+                  "external_12v=0\nwwan=0\nwwan_wakeup=1\nwifi_cn7=0\nsim_card=SIM Card 2\n"
+                  "bluetooth=0\ngps=0\n");
     const std::map<std::string, int> expected = {
         {"voltage_level", 2},  {"delay_off_time", 5}, {"delay_on_time", 3}, {"power_off_delay", 0},
         {"power_on_delay", 1}, {"rtc_wakeup", 1},     {"wakeup_hour", 6},   {"wakeup_minute", 30},
@@ -171,6 +172,12 @@ TEST_F(QuorvexctlEndToEnd, AProfileExportedFromOneVehicleMakesTheNextOneTheSame)
         EXPECT_EQ(setting["status"], "unchanged") << setting["setting"];
     for (const std::string& line : Lines(FileText(logAgain)))
         EXPECT_THAT(line, Not(HasSubstr(" Set"))) << line;
+
+    // The profile, as it stands, seeds a simulated vehicle C: the simulator's flash file speaks it.
+    const std::wstring flashC = Path(L"vehicle-c.txt");
+    ASSERT_TRUE(::CopyFileW(profile.c_str(), flashC.c_str(), FALSE));
+    const CommandOutput checked = Run(L"check \"" + profile + L"\"", flashC);
+    EXPECT_EQ(checked.code, 0u) << checked.out << checked.err;
 }
 
 TEST_F(QuorvexctlEndToEnd, EventsPrintsAScriptedAlarmAndEndsAfterItsTime)

@@ -138,15 +138,15 @@ constexpr int untouched = -77;
 using Settings = std::map<std::string, int>;
 
 const Settings factory = {
-    {"startup_shutdown", 0},
+    {"voltage_level", 0},
     {"delay_off_time", 1},
     {"delay_on_time", 0},
     {"power_off_delay", 1},
     {"power_on_delay", 0},
     {"rtc_wakeup", 0},
-    {"alarm_hour", 0},
-    {"alarm_minute", 0},
-    {"alarm_second", 0},
+    {"wakeup_hour", 0},
+    {"wakeup_minute", 0},
+    {"wakeup_second", 0},
     {"gpo1", 0},
     {"gpo2", 0},
     {"gpo3", 0},
@@ -179,7 +179,7 @@ Settings readSettings(const Api& api)
     auto reset = [&] { std::fill(std::begin(v), std::end(v), untouched); };
     Settings s;
     api.GetStartupShutdownOption(&v[0]);
-    s["startup_shutdown"] = v[0];
+    s["voltage_level"] = v[0];
     reset();
     api.GetDelayTimeOption(&v[0], &v[1], &v[2], &v[3]);
     s["delay_off_time"] = v[0];
@@ -191,9 +191,9 @@ Settings readSettings(const Api& api)
     s["rtc_wakeup"] = v[0];
     reset();
     api.GetAlarmTimer(&v[0], &v[1], &v[2]);
-    s["alarm_hour"] = v[0];
-    s["alarm_minute"] = v[1];
-    s["alarm_second"] = v[2];
+    s["wakeup_hour"] = v[0];
+    s["wakeup_minute"] = v[1];
+    s["wakeup_second"] = v[2];
     reset();
     api.GetGPOStatus(&v[0], &v[1], &v[2], &v[3]);
     s["gpo1"] = v[0];
@@ -597,15 +597,15 @@ TEST_F(Simulator, EverySetIsReadBackByItsGet)
     EXPECT_EQ(onTime, 2);
     EXPECT_EQ(offEnable, 0);
     EXPECT_EQ(onEnable, 1);
-    EXPECT_EQ(readSettings(api), with(factory, {{"startup_shutdown", 3},
+    EXPECT_EQ(readSettings(api), with(factory, {{"voltage_level", 3},
                                                 {"delay_off_time", 6},
                                                 {"power_off_delay", 0},
                                                 {"delay_on_time", 2},
                                                 {"power_on_delay", 1},
                                                 {"rtc_wakeup", 1},
-                                                {"alarm_hour", 23},
-                                                {"alarm_minute", 59},
-                                                {"alarm_second", 58},
+                                                {"wakeup_hour", 23},
+                                                {"wakeup_minute", 59},
+                                                {"wakeup_second", 58},
                                                 {"gpo1", 1},
                                                 {"gpo2", 0},
                                                 {"gpo3", 1},
@@ -745,8 +745,9 @@ TEST_F(Simulator, BadFlashContentGivesFactoryValuesForWhatIsBad)
         {"", {}},
         {std::string("\x00\xff\x13garbage\x7f\n\x01=\x02", 14), {}},
         {"gps=0\r\nbluetooth=abc\nsim_card=7\nwwan=1x\n=1\nnoequals\nunknown=1\n", {{"gps", 0}}},
-        {"  startup_shutdown = 2 \nalarm_hour=24\nalarm_minute=-1\ndelay_off", // cut mid-line
-         {{"startup_shutdown", 2}}},
+        {"  voltage_level = 2 \nwakeup_hour=24\nwakeup_minute=-1\ndelay_off", // cut mid-line
+         {{"voltage_level", 2}}},
+        {"gpo1=Higher\nprogram_led=LED\nsim_card=SIM Card 3\nwakeup_hour=Enable", {}},
         {"gpo1=1\ngpo1=99999999999999999999\ngpo2=1", {{"gpo1", 1}, {"gpo2", 1}}},
     };
     for (const auto& [content, changes] : cases)
