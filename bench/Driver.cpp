@@ -10,7 +10,7 @@
 // and the call log every millisecond or so. Under Wine the process's CPU time is counted in clock
 // ticks of 10 ms, so beside GetProcessTimes the driver also reads the kernel's nanosecond counters
 // through Wine's Z: drive, for the program and for the Wine server it keeps busy.
-#include "tests/support/OwnFolder.h"
+#include "tests/support/Files.h"
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>

@@ -1,9 +1,8 @@
 // Runs the built quorvexctl.exe with the device simulator as a script would: arguments in,
 // standard output, standard error and the exit code out, each vehicle a flash file of its own.
 // Real time; every wait is bounded.
-#include "tests/support/OwnFolder.h"
-#include "tests/cli/Lines.h"
-#include "tests/support/Command.h"
+#include "tests/support/Child.h"
+#include "tests/support/Files.h"
 #include "tests/support/StartCost.h"
 #include <windows.h>
 
@@ -27,14 +26,6 @@ namespace
 {
 // The longest command here runs for 2 s.
 const DWORD kRunTimeoutMs = StartBoundMs(30000);
-
-std::string Narrow(const std::wstring& text)
-{
-    std::string result;
-    for (wchar_t c : text)
-        result += static_cast<char>(c);
-    return result;
-}
 
 class QuorvexctlEndToEnd : public ::testing::Test
 {
@@ -67,7 +58,8 @@ protected:
                       const std::wstring& program = OwnFolder() + QUORVEXCTL_FROM_TEST,
                       const std::wstring& input = L"")
     {
-        CommandOutput output = RunCommand(program, args, flash, scenario, kRunTimeoutMs, input);
+        CommandOutput output = RunCommand(
+            program, {args, L"", Simulated(flash, scenario), false, input}, kRunTimeoutMs);
         if (!output.started)
         {
             ADD_FAILURE() << "cannot start " << Narrow(program);

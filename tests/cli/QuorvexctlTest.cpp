@@ -17,7 +17,7 @@
 
 #include "device/Settings.h"
 #include "cli/Quorvexctl.h"
-#include "tests/cli/Lines.h"
+#include "tests/support/Files.h"
 #include "tests/support/FakeDevice.h"
 #include "tests/support/TestSeams.h"
 

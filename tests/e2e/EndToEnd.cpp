@@ -3,8 +3,8 @@
 // bounded. With --pictures <folder> it instead saves a bitmap of the main window on each page;
 // with --program <exe> --system1-only it checks only that the given program's "System 1" fills;
 // with --device-lock, that the window and quorvexctl never use the device at once.
-#include "tests/support/Command.h"
-#include "tests/support/OwnFolder.h"
+#include "tests/support/Child.h"
+#include "tests/support/Files.h"
 #include "tests/support/StartCost.h"
 #include <windows.h>
 #include <commctrl.h>
@@ -59,18 +59,6 @@ struct Failure : std::runtime_error
     throw Failure(reason);
 }
 
-std::string Narrow(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string result(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), result.data(), size, nullptr,
-                        nullptr);
-    return result;
-}
-
 std::string Quoted(const std::wstring& text)
 {
     std::string result = "\"";
@@ -105,54 +93,32 @@ bool FileExists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// One run of the program; the destructor ends it if it is still running.
-class Program
+// One run of the program with the simulator's flash file and scenario; ended if it is still
+// running when it goes.
+class Program : public Child
 {
 public:
     Program(const std::wstring& exe, const std::wstring& flash, const std::wstring& scenario,
             const std::wstring& arguments = L"")
+        : Child(exe, Options(arguments, flash, scenario))
     {
-        // The child inherits our environment; the simulator reads both at its first call.
-        SetEnvironmentVariableW(L"QUORVEX_SIM_FLASH", flash.c_str());
-        SetEnvironmentVariableW(L"QUORVEX_SIM_SCENARIO", scenario.c_str());
-        std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            Folder(exe).c_str(), &startup, &m_process))
+        if (!Started())
             Fail("the program " + Narrow(exe) + " could not be started (error " +
-                 std::to_string(GetLastError()) + ")");
-        CloseHandle(m_process.hThread);
+                 std::to_string(StartError()) + ")");
+    }
+    static ChildOptions Options(const std::wstring& arguments, const std::wstring& flash,
+                                const std::wstring& scenario)
+    {
+        ChildOptions options;
+        options.arguments = arguments;
+        options.environment = Simulated(flash, scenario);
+        return options;
     }
     ~Program()
     {
         if (Running())
-        {
-            std::printf("ending the program (process %lu) that is still running\n",
-                        m_process.dwProcessId);
-            TerminateProcess(m_process.hProcess, 99);
-            WaitForSingleObject(m_process.hProcess, 5000);
-        }
-        CloseHandle(m_process.hProcess);
+            std::printf("ending the program (process %lu) that is still running\n", Id());
     }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    DWORD Id() const { return m_process.dwProcessId; }
-    bool Running() const { return WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT; }
-    bool WaitForExit(DWORD timeoutMs) const
-    {
-        return WaitForSingleObject(m_process.hProcess, timeoutMs) == WAIT_OBJECT_0;
-    }
-    DWORD ExitCode() const
-    {
-        DWORD code = 0;
-        GetExitCodeProcess(m_process.hProcess, &code);
-        return code;
-    }
-
-private:
-    PROCESS_INFORMATION m_process = {};
 };
 
 const Program* g_program = nullptr; // the run that waits watch, to stop early when it ends
@@ -161,19 +127,13 @@ const Program* g_program = nullptr; // the run that waits watch, to stop early w
 void WaitFor(const std::string& what, DWORD timeoutMs, const std::function<bool()>& ready,
              const std::function<std::string()>& lastSeen = {})
 {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;)
-    {
-        if (ready())
-            return;
-        std::string seen = lastSeen ? "; last seen: " + lastSeen() : std::string();
-        if (g_program && !g_program->Running())
-            Fail("the program ended (exit code " + std::to_string(g_program->ExitCode()) +
-                 ") while waiting for " + what + seen);
-        if (GetTickCount64() >= end)
-            Fail(what + " did not happen within " + std::to_string(timeoutMs / 1000) + " s" + seen);
-        Sleep(50);
-    }
+    const Poll poll = PollUntil(g_program, timeoutMs, ready);
+    const std::string seen = lastSeen && poll != Poll::Ready ? "; last seen: " + lastSeen() : "";
+    if (poll == Poll::Ended)
+        Fail("the program ended (exit code " + std::to_string(g_program->ExitCode()) +
+             ") while waiting for " + what + seen);
+    if (poll == Poll::TimedOut)
+        Fail(what + " did not happen within " + std::to_string(timeoutMs / 1000) + " s" + seen);
 }
 
 LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
@@ -212,30 +172,6 @@ DWORD ProcessOf(HWND window)
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     return process;
-}
-
-struct DialogSearch
-{
-    DWORD process;
-    std::vector<HWND> found;
-};
-
-// A named CALLBACK, not a lambda: on x86 a lambda converts only to a __cdecl pointer.
-BOOL CALLBACK CollectDialog(HWND window, LPARAM param)
-{
-    auto* search = reinterpret_cast<DialogSearch*>(param);
-    if (ProcessOf(window) == search->process && IsWindowVisible(window) &&
-        ClassName(window) == L"#32770")
-        search->found.push_back(window);
-    return TRUE;
-}
-
-// Other tests may show a window with the same caption at the same time: match the process too.
-std::vector<HWND> TopLevelDialogs(DWORD process)
-{
-    DialogSearch search{process, {}};
-    EnumWindows(CollectDialog, LPARAM(&search));
-    return search.found;
 }
 
 HWND Control(HWND dialog, int id, const char* what)
@@ -753,7 +689,8 @@ int RunDeviceLock()
         CheckSystem1(main);
 
         const CommandOutput refused =
-            RunCommand(quorvexctl, L"get gps --json --wait 1", flash, L"", StartBoundMs(30000));
+            RunCommand(quorvexctl, Program::Options(L"get gps --json --wait 1", flash, L""),
+                       StartBoundMs(30000));
         if (!refused.ended)
             Fail("quorvexctl get did not end");
         if (refused.code != 5 ||

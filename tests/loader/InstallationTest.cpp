@@ -1,5 +1,7 @@
 // Where Quorvex.dll is looked for, and what the user is told when it cannot be used. Each case
 // lays out a folder and runs the loader as its own process there.
+#include "tests/support/Child.h"
+#include "tests/support/Files.h"
 #include "tests/support/StartCost.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,9 +18,7 @@ namespace
 {
 fs::path TestFolder()
 {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return fs::path(path).parent_path();
+    return fs::path(OwnFolder()).parent_path(); // without the final backslash
 }
 
 // A healthy probe ends as soon as it has started.
@@ -34,53 +34,19 @@ struct ProbeResult
 ProbeResult RunProbe(const fs::path& probe, const std::wstring& search,
                      const fs::path& workingFolder, const std::wstring& extraPath = L"")
 {
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE hRead = nullptr;
-    HANDLE hWrite = nullptr;
-    ::CreatePipe(&hRead, &hWrite, &inherit, 0);
-    ::SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);
-
-    std::wstring oldPath(32767, L'\0');
-    oldPath.resize(::GetEnvironmentVariableW(L"PATH", oldPath.data(), 32767));
+    ChildOptions options;
+    options.arguments = search;
+    options.folder = workingFolder.wstring();
     if (!extraPath.empty())
-        ::SetEnvironmentVariableW(L"PATH", (extraPath + L";" + oldPath).c_str());
-
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = hWrite;
-    startup.hStdError = hWrite;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + probe.wstring() + L"\" " + search;
-    BOOL started = ::CreateProcessW(probe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                    nullptr, workingFolder.c_str(), &startup, &process);
-    ::SetEnvironmentVariableW(L"PATH", oldPath.c_str());
-    ::CloseHandle(hWrite);
-    if (!started)
     {
-        ::CloseHandle(hRead);
-        return {DWORD(-1), "probe did not start"};
+        std::wstring path(32767, L'\0');
+        path.resize(::GetEnvironmentVariableW(L"PATH", path.data(), 32767));
+        options.environment = {{L"PATH", extraPath + L";" + path}};
     }
-
-    // Wait for the probe, not for the end of the pipe: Wine's own helper processes may inherit
-    // its write end and keep it open. The probe's few lines fit in the pipe's buffer.
-    DWORD exitCode = DWORD(-1);
-    if (::WaitForSingleObject(process.hProcess, kProbeTimeoutMs) == WAIT_OBJECT_0)
-        ::GetExitCodeProcess(process.hProcess, &exitCode);
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
-    std::string output;
-    char buffer[512];
-    DWORD available = 0;
-    DWORD read = 0;
-    while (::PeekNamedPipe(hRead, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
-           ::ReadFile(hRead, buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        for (DWORD i = 0; i < read; ++i)
-            if (buffer[i] != '\r')
-                output += buffer[i];
-    ::CloseHandle(hRead);
-    return {exitCode, output};
+    const CommandOutput run = RunCommand(probe.wstring(), std::move(options), kProbeTimeoutMs);
+    if (!run.started)
+        return {DWORD(-1), "probe did not start"};
+    return {run.ended ? run.code : DWORD(-1), run.out};
 }
 
 // Every case runs twice: with the LOAD_LIBRARY_SEARCH_ flags, as on Windows 8 and later or

@@ -1,5 +1,7 @@
 // The simulator as the program meets it: Quorvex.dll loaded from the exe's folder, reached only
 // through its exports.
+#include "tests/support/Files.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -231,30 +233,6 @@ Settings readSettings(const Api& api)
     return s;
 }
 
-std::wstring exeFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L"\\/"));
-}
-
-std::string readFile(const std::wstring& path)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    CloseHandle(file);
-    return text;
-}
-
 void writeFile(const std::wstring& path, const std::string& text)
 {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -263,24 +241,6 @@ void writeFile(const std::wstring& path, const std::string& text)
     DWORD written = 0;
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        result.push_back(line);
-        start = end + 1;
-    }
-    return result;
 }
 
 std::vector<std::wstring> filesIn(const std::wstring& folder)
@@ -366,7 +326,7 @@ protected:
     {
         SetEnvironmentVariableW(L"QUORVEX_SIM_SCENARIO",
                                 scenario.empty() ? nullptr : scenario.c_str());
-        module_ = LoadLibraryW((exeFolder() + L"\\Quorvex.dll").c_str());
+        module_ = LoadLibraryW((OwnFolder() + L"Quorvex.dll").c_str());
         if (!module_)
         {
             ADD_FAILURE() << "Quorvex.dll not loaded, error " << GetLastError();
@@ -431,7 +391,7 @@ protected:
         action();
         SetStdHandle(STD_ERROR_HANDLE, previous);
         CloseHandle(file);
-        return readFile(path);
+        return FileText(path);
     }
 
     Api api;
@@ -710,7 +670,7 @@ TEST_F(Simulator, WorkingSettingsOutliveTheProcessUntilSwitchedOff)
     ASSERT_TRUE(reload());
     ASSERT_EQ(api.Connect(), 1);
     EXPECT_EQ(readSettings(api), with(factory, {{"gps", 0}, {"bluetooth", 0}}));
-    EXPECT_THAT(readFile(flashFile_ + L".working"), HasSubstr("clock_seconds=47655\r\n"));
+    EXPECT_THAT(FileBytes(flashFile_ + L".working"), HasSubstr("clock_seconds=47655\r\n"));
 
     switchOffAndOn();
     EXPECT_EQ(readSettings(api), with(factory, {{"gps", 0}}));
@@ -857,7 +817,7 @@ TEST_F(Simulator, MalformedScenarioItemsAreReportedAndTheRestApplies)
             ASSERT_TRUE(loadConnected(
                 L"latency=abc;voltage=11000; bogus ;fail=NoSuchOp;colour=red;alarm=5:1;;"));
         });
-    const std::vector<std::string> got = lines(reported);
+    const std::vector<std::string> got = Lines(reported);
     EXPECT_THAT(got, ElementsAre("Quorvex.dll simulator: ignoring scenario item \"latency=abc\": "
                                  "latency needs a number of milliseconds (0 to 60000)",
                                  HasSubstr("\"bogus\": an item needs the form key=value"),
@@ -889,7 +849,7 @@ TEST_F(Simulator, CallLogAppendsOneTimedLinePerCall)
     EXPECT_EQ(api.GetGPOStatus(&g[0], &g[1], &g[2], &g[3]), 1);
     EXPECT_EQ(api.SetAlarmTimer(24, 0, 0), 0);
 
-    std::vector<std::string> got = lines(readFile(log));
+    std::vector<std::string> got = Lines(FileText(log));
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0], "earlier run");
     std::vector<std::string> calls;
