@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "bench/WineHost.h"
+#include "tests/support/Files.h"
 #include "tests/support/Statistics.h"
 #include "res/resource.h"
 
@@ -24,50 +26,16 @@ void FindOwnStatus()
 {
     wchar_t exe[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring wanted = exe;
-    CharLowerW(wanted.data());
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do
-    {
-        const int pid = _wtoi(entry.cFileName);
-        if (pid <= 0)
-            continue;
-        const std::wstring folder = L"Z:\\proc\\" + std::to_wstring(pid) + L"\\";
-        HANDLE file =
-            CreateFileW((folder + L"cmdline").c_str(), GENERIC_READ,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            continue;
-        char raw[1024] = {};
-        DWORD read = 0;
-        ReadFile(file, raw, sizeof(raw) - 1, &read, nullptr);
-        CloseHandle(file);
-        std::wstring command(raw, raw + std::strlen(raw));
-        CharLowerW(command.data());
-        if (command.find(wanted) != std::wstring::npos)
-            g_statusPath = folder + L"status";
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+    for (int pid : UnixPidsRunning(exe))
+        g_statusPath = ProcPath(pid, L"status");
 }
 
 // Resident memory of this process in MB (VmRSS); -1 when unknown.
 double ResidentMb()
 {
-    if (g_statusPath.empty())
-        return -1;
-    HANDLE file = CreateFileW(g_statusPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return -1;
-    char status[8192] = {};
-    DWORD read = 0;
-    ReadFile(file, status, sizeof(status) - 1, &read, nullptr);
-    CloseHandle(file);
-    const char* rss = std::strstr(status, "VmRSS:");
-    return rss ? std::atof(rss + 6) / 1024.0 : -1;
+    const std::string status = g_statusPath.empty() ? std::string() : FileBytes(g_statusPath);
+    const size_t rss = status.find("VmRSS:");
+    return rss == std::string::npos ? -1 : std::atof(status.c_str() + rss + 6) / 1024.0;
 }
 
 double ProcessStartMs()
@@ -148,10 +116,7 @@ int wmain()
     INITCOMMONCONTROLSEX initControls = {sizeof(initControls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&initControls);
     step("controls_init");
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring library = exe;
-    library = library.substr(0, library.find_last_of(L'\\') + 1) + L"..\\bin\\Quorvex.dll";
+    const std::wstring library = OwnFolder() + L"..\\bin\\Quorvex.dll";
     const HMODULE simulator =
         LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     step("simulator");

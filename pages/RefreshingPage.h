@@ -22,7 +22,6 @@ public:
     // Where Set reports; the main window hands over its status line when it creates the page.
     void ReportTo(CWnd* pStatusLine) { m_pStatusLine = pStatusLine; }
 
-protected:
     struct LivePoll
     {
         int* pCount; // the page's program-wide s_nLivePollCount; its parity picks the read
@@ -37,6 +36,11 @@ protected:
         std::optional<LivePoll> livePoll;
     };
 
+    static constexpr UINT kLivePollInterval = 200;
+    // What the page reads and when, for the benchmark to find in the device's call log.
+    const Schedule& GetSchedule() const { return m_schedule; }
+
+protected:
     // One setting's field and, where it can be set, its choice list and the item chosen at start.
     struct Row
     {
@@ -63,8 +67,6 @@ private:
         kStagedRefreshTimer = 1,
         kLivePollTimer = 2,
     };
-    static constexpr UINT kLivePollInterval = 200;
-
     struct BoundRow
     {
         const Setting& setting;

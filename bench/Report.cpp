@@ -1,0 +1,381 @@
+#include "bench/Report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+#include "tests/support/Statistics.h"
+
+void Progress(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+std::string Format(const char* format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    return buffer;
+}
+
+void Section(const char* title)
+{
+    std::printf("\n%s\n", title);
+}
+
+// Each run's median and 95th percentile, then the median of those over the runs.
+SeriesFigures SpacingFigures(const std::vector<FullRun>& runs, const char* page, bool live)
+{
+    std::vector<double> medians, p95s;
+    SeriesFigures figures;
+    for (const FullRun& run : runs)
+    {
+        const auto found = run.spacings.find(page);
+        if (found == run.spacings.end())
+            continue;
+        const std::vector<double>& gaps = live ? found->second.live : found->second.staged;
+        if (gaps.empty())
+            continue;
+        medians.push_back(Median(gaps));
+        p95s.push_back(Percentile(gaps, 95));
+        figures.count += gaps.size();
+    }
+    figures.median = Median(medians);
+    figures.p95 = Median(p95s);
+    return figures;
+}
+
+double Value(const std::map<std::string, std::string>& values, const std::string& key)
+{
+    const auto found = values.find(key);
+    return found == values.end() ? NAN : std::atof(found->second.c_str());
+}
+
+namespace
+{
+std::string Ms(double value)
+{
+    return std::isnan(value) ? "n/a" : Format("%.1f ms", value);
+}
+
+std::string Mb(double bytes)
+{
+    return std::isnan(bytes) || bytes < 0 ? "n/a" : Format("%.2f MB", bytes / (1024.0 * 1024.0));
+}
+
+std::string Percent(double value)
+{
+    return std::isnan(value) ? "n/a" : Format("%.3f %%", value);
+}
+
+const char* Verdict(bool known, bool met)
+{
+    return !known ? "?" : met ? "met" : "MISSED";
+}
+
+void Row(const std::string& measure, const std::string& figure, const std::string& compared,
+         const std::string& goal, const char* verdict)
+{
+    std::printf("  %-46s %-20s %-36s %-20s %s\n", measure.c_str(), figure.c_str(), compared.c_str(),
+                goal.c_str(), verdict);
+}
+
+double Part(const Results& r, const std::string& key)
+{
+    const auto found = r.parts.find("parts." + key);
+    return found == r.parts.end() ? NAN : found->second;
+}
+
+// What the machine was doing, and the columns.
+void PrintHeading(const Results& r)
+{
+    const auto& runs = r.runs;
+    const auto& floorRuns = r.floorRuns;
+    const auto& ourStarts = r.ourStarts;
+    const auto& alarms = r.alarms;
+    const auto& loadBefore = r.loadBefore;
+    const auto& loadAfter = r.loadAfter;
+    SYSTEM_INFO system = {};
+    GetSystemInfo(&system);
+    std::printf("\nQuorvex Utility benchmark: %s, null graphics driver, %lu CPUs, load average %s "
+                "before and %s after\n",
+                WineVersion().c_str(), system.dwNumberOfProcessors, loadBefore.c_str(),
+                loadAfter.c_str());
+    std::printf("Figures are medians over runs: %zu start-up pairs, %zu full runs of the program, "
+                "%zu of the floor, %s alarm rounds.\n",
+                ourStarts.size(), runs.size(), floorRuns.size(),
+                alarms.count("alarm.rounds") ? alarms.at("alarm.rounds").c_str() : "no");
+    std::printf("\n  %-46s %-20s %-36s %-20s %s\n", "measure", "figure", "compared with", "goal",
+                "result");
+}
+
+// From the process start to a full first page, against the floor program.
+void PrintStartup(const Results& r)
+{
+    const auto& runs = r.runs;
+    const auto& ourStarts = r.ourStarts;
+    const auto& floorStarts = r.floorStarts;
+    const auto& startRatios = r.startRatios;
+    const auto& deviceCallsMs = r.deviceCallsMs;
+    const auto& laterCallsMs = r.laterCallsMs;
+    const auto& earlierCallsMs = r.earlierCallsMs;
+    Section("Start-up");
+    {
+        const double ours = Median(ourStarts), floor = Median(floorStarts);
+        const double ratio = Median(startRatios);
+        Row("process start to main window visible", Ms(ours), "floor " + Ms(floor),
+            "<= 1.10 x floor", "");
+        Row("  ratio to the floor (median of pairs)", Format("%.3f x", ratio),
+            Format("ratios %.3f..%.3f", Percentile(startRatios, 0), Percentile(startRatios, 100)),
+            "<= 1.10 x", Verdict(!std::isnan(ratio), ratio <= 1.10));
+        const double visible = Median(Collect(runs, [](const FullRun& r) { return r.visibleMs; }));
+        const double firstRead =
+            Median(Collect(runs, [](const FullRun& r) { return r.firstReadSeenMs; }));
+        const double full = Median(Collect(runs, [](const FullRun& r) { return r.fullSeenMs; }));
+        const double span = Median(Collect(runs, [](const FullRun& r) { return r.stagedSpanMs; }));
+        const double scheduleFloor = firstRead + 4 * Schedules().system1.interval + laterCallsMs;
+        const double over = span - 4 * Schedules().system1.interval - earlierCallsMs;
+        Row("process start to first staged read (seen)", Ms(firstRead),
+            "window visible at " + Ms(visible), "", "");
+        Row("process start to \"System 1\" full (seen)", Ms(full),
+            "schedule floor " + Ms(scheduleFloor), "<= floor + 16 ms", "");
+        Row("  over the schedule (call log, exact)", Format("%+.2f ms", over),
+            Format("5 reads take %.3f ms", deviceCallsMs), "<= +16 ms",
+            Verdict(!std::isnan(over), over <= 16));
+    }
+}
+
+// Where start-up goes, from the in-process probe.
+void PrintParts(const Results& r)
+{
+    const auto& floorStarts = r.floorStarts;
+    Section("Where start-up goes (in-process probe: the program's own templates with a dialog "
+            "procedure that does nothing; resident memory added)");
+    {
+        const auto partRow = [&](const std::string& what, const std::string& key)
+        { Row(what, Ms(Part(r, key + "_ms")), Format("%+.2f MB", Part(r, key + "_mb")), "", ""); };
+        Row("process start to the entry point", Ms(Part(r, "entry_ms")),
+            "the floor's whole start " + Ms(Median(floorStarts)), "", "");
+        partRow("common controls initialised", "controls_init");
+        partRow("simulator Quorvex.dll loaded", "simulator");
+        partRow("main window, template 102", "main_window");
+        const char* names[] = {"System 1", "System 2", "I/O", "Module", "Event"};
+        for (int i = 0; i < 5; ++i)
+        {
+            const std::string key = "page" + std::to_string(129 + i);
+            partRow(Format("\"%s\" page: %.0f controls, %.0f combo boxes", names[i],
+                           Part(r, key + "_controls"), Part(r, key + "_combos")),
+                    key);
+        }
+        partRow("first paint", "first_paint");
+        Row("one control: combo box, edit, label, button",
+            Format("%.2f, %.2f, %.2f, %.2f ms", Part(r, "combo_ms"), Part(r, "edit_ms"),
+                   Part(r, "label_ms"), Part(r, "button_ms")),
+            "", "", "");
+    }
+}
+
+// The spacing of the reads against the pages' schedules.
+void PrintPacing(const Results& r)
+{
+    const auto& runs = r.runs;
+    Section("Pacing (call log; spacing from one read's start to the next)");
+    for (const Page* page : Schedules().Visited())
+    {
+        const SeriesFigures staged = SpacingFigures(runs, page->name, false);
+        const bool met = staged.median >= page->interval && staged.median <= page->interval + 16;
+        Row(Format("\"%s\" staged reads, %.0f ms", page->name, page->interval),
+            Format("%.2f / %.2f ms", staged.median, staged.p95),
+            Format("median / p95 of %zu spacings", staged.count),
+            Format("%.0f..%.0f ms median", page->interval, page->interval + 16),
+            Verdict(!std::isnan(staged.median), met));
+    }
+    for (const Page* page : Schedules().Visited())
+    {
+        if (page->live.empty())
+            continue;
+        const SeriesFigures live = SpacingFigures(runs, page->name, true);
+        const bool met = live.median >= kLivePollInterval && live.median <= kLivePollInterval + 16;
+        Row(Format("\"%s\" live poll, %.0f ms", page->name, kLivePollInterval),
+            Format("%.2f / %.2f ms", live.median, live.p95),
+            Format("median / p95 of %zu spacings", live.count),
+            Format("%.0f..%.0f ms median", kLivePollInterval, kLivePollInterval + 16),
+            Verdict(!std::isnan(live.median), met));
+    }
+}
+
+// CPU at rest, against the floor program.
+void PrintIdle(const Results& r)
+{
+    const auto& runs = r.runs;
+    const auto& floorRuns = r.floorRuns;
+    const auto& tickingFloorRuns = r.tickingFloorRuns;
+    const auto& twoTimerFloorRuns = r.twoTimerFloorRuns;
+    Section(
+        Format("Idle cost: CPU over %.0f s in %% of one core: GetProcessTimes, then the kernel's "
+               "ns counters of the same threads, which judge (GetProcessTimes counts 10 ms ticks "
+               "under Wine)",
+               r.idleSeconds)
+            .c_str());
+    {
+        const auto idleRow = [&](const char* what, auto field, bool judged)
+        {
+            const double process =
+                Median(Collect(runs, [&](const FullRun& r) { return field(r).processPercent; }));
+            const double unix =
+                Median(Collect(runs, [&](const FullRun& r) { return field(r).unixPercent; }));
+            const double server =
+                Median(Collect(runs, [&](const FullRun& r) { return field(r).serverPercent; }));
+            const double main =
+                Median(Collect(runs, [&](const FullRun& r) { return field(r).mainPercent; }));
+            Row(what, Percent(process) + ", " + Percent(unix),
+                "UI thread " + Percent(main) + ", Wine server " + Percent(server),
+                judged ? "<= 0.2 %" : "", judged ? Verdict(!std::isnan(unix), unix <= 0.2) : "");
+        };
+        // A page's live-poll timer ticks on while the page is hidden, so after "System 1" and
+        // "I/O" have been shown two timers run.
+        idleRow(
+            "\"System 1\" after start: one live poll",
+            [](const FullRun& r) { return r.idleSystem1; }, true);
+        idleRow(
+            "\"I/O\" after every page: two timers", [](const FullRun& r) { return r.idleIO; },
+            true);
+        idleRow(
+            "\"Event\": two timers, no reads (reference)",
+            [](const FullRun& r) { return r.idleEvent; }, false);
+        const auto floorRow = [&](const char* what, const std::vector<FloorRun>& floors)
+        {
+            const auto figure = [&](auto field) {
+                return Percent(
+                    Median(Collect(floors, [&](const FloorRun& r) { return field(r.idle); })));
+            };
+            Row(what,
+                figure([](const IdleCost& c) { return c.processPercent; }) + ", " +
+                    figure([](const IdleCost& c) { return c.unixPercent; }),
+                "UI thread " + figure([](const IdleCost& c) { return c.mainPercent; }) +
+                    ", Wine server " + figure([](const IdleCost& c) { return c.serverPercent; }),
+                "", "");
+        };
+        floorRow("floor program at rest (reference)", floorRuns);
+        floorRow("floor with a 200 ms timer re-armed (reference)", tickingFloorRuns);
+        floorRow("floor with two such timers (reference)", twoTimerFloorRuns);
+    }
+}
+
+// Memory and size, against the floor program.
+void PrintFootprint(const Results& r)
+{
+    const auto& runs = r.runs;
+    const auto& floorRuns = r.floorRuns;
+    const auto& paths = r.paths;
+    Section("Footprint (at the end of each run, after every page was shown)");
+    {
+        const double exe = double(FileSize(paths.program));
+        Row("Quorvex_Utility.exe size", Format("%.0f bytes", exe),
+            Format("floor exe %lld bytes", FileSize(paths.floor)), "<= 1 MB",
+            Verdict(exe > 0, exe <= 1024.0 * 1024.0));
+        const auto figures = [&](auto field, double& ours, double& floor)
+        {
+            ours = Median(Collect(runs, [&](const FullRun& r) { return field(r.footprint); }));
+            floor =
+                Median(Collect(floorRuns, [&](const FloorRun& r) { return field(r.footprint); }));
+        };
+        const auto memoryRow = [&](const char* what, auto field)
+        {
+            double ours, floor;
+            figures(field, ours, floor);
+            Row(what, Mb(ours),
+                "floor " + Mb(floor) + Format(", %+.2f MB", (ours - floor) / (1024.0 * 1024.0)), "",
+                "");
+        };
+        memoryRow("peak working set, as Wine shows it",
+                  [](const Footprint& f) { return f.peakWorkingSet; });
+        memoryRow("  working set now", [](const Footprint& f) { return f.workingSet; });
+        memoryRow("    Wine's Linux-side libraries", [](const Footprint& f)
+                  { return f.resident.valid ? f.resident.unixLibraries : NAN; });
+        memoryRow("    modules (PE images)",
+                  [](const Footprint& f) { return f.resident.valid ? f.resident.images : NAN; });
+        memoryRow("    anonymous (heaps, stacks, Wine's own)",
+                  [](const Footprint& f) { return f.resident.valid ? f.resident.anonymous : NAN; });
+        memoryRow("private bytes: PrivateUsage, as Wine shows it",
+                  [](const Footprint& f) { return f.privateUsage; });
+        memoryRow("  PagefileUsage", [](const Footprint& f) { return f.pagefileUsage; });
+        memoryRow("  committed private regions (VirtualQueryEx)",
+                  [](const Footprint& f) { return f.committedPrivate; });
+        double ours, floor;
+        figures([](const Footprint& f)
+                { return f.resident.valid ? f.resident.windowsVisible : NAN; },
+                ours, floor);
+        Row("working set as Windows would count it (est.)", Mb(ours),
+            "floor " + Mb(floor) + Format(", %+.2f MB", (ours - floor) / (1024.0 * 1024.0)),
+            "<= 8 MB", Verdict(!std::isnan(ours), ours <= 8 * 1024.0 * 1024.0));
+    }
+}
+
+// The alarm path, from the harness; its problem joins the others.
+void PrintAlarms(Results& r)
+{
+    const auto& alarms = r.alarms;
+    auto& problems = r.problems;
+    Section(Format("Alarm path (in-process harness, %s alarms from a foreign thread)",
+                   alarms.count("alarm.lines") ? alarms.at("alarm.lines").c_str() : "no")
+                .c_str());
+    if (alarms.empty())
+        Row("the harness did not run", "", "", "", "?");
+    else
+    {
+        const auto alarmRows = [&](const char* what, const std::string& key, bool judged)
+        {
+            const double rate = Value(alarms, key + ".rate");
+            const double median = Value(alarms, key + ".answer_median");
+            const double p95 = Value(alarms, key + ".answer_p95");
+            Row(what, "", "", "", "");
+            Row("  alarms per second, until the last is listed", Format("%.0f", rate),
+                Format("slowest round %.0f", Value(alarms, key + ".rate_min")),
+                judged ? ">= 20000 lines/s" : "",
+                judged ? Verdict(!std::isnan(rate), rate >= 20000) : "");
+            Row("  answer to a sent message, median / p95", Format("%.2f / %.2f ms", median, p95),
+                Format("worst round's p95 %.2f ms, %.0f answers",
+                       Value(alarms, key + ".answer_p95_max"), Value(alarms, key + ".answers")),
+                judged ? "p95 <= 50 ms" : "", judged ? Verdict(!std::isnan(p95), p95 <= 50) : "");
+        };
+        alarmRows("\"Event\" hidden (\"System 1\" shown)", "alarm.hidden", true);
+        const double shownLines = Value(alarms, "alarm.shown.lines");
+        alarmRows(
+            shownLines < Value(alarms, "alarm.lines")
+                ? Format("\"Event\" shown (bursts cut at 10 s: %.0f alarms or more)", shownLines)
+                      .c_str()
+                : "\"Event\" shown",
+            "alarm.shown", true);
+        alarmRows("\"Event\" shown, alarms without pause for 2 s", "alarm.sustained", true);
+        alarmRows("floor: one sent message per alarm to a bare window", "alarm.floor", false);
+        Row("at rest: answer, median / p95",
+            Format("%.2f / %.2f ms", Value(alarms, "alarm.idle.answer_median"),
+                   Value(alarms, "alarm.idle.answer_p95")),
+            "", "", "");
+        if (alarms.count("alarm.problem") && alarms.at("alarm.problem") != "none")
+            problems.push_back("alarm harness: " + alarms.at("alarm.problem"));
+    }
+}
+
+} // namespace
+
+void PrintReport(Results& results)
+{
+    PrintHeading(results);
+    PrintStartup(results);
+    PrintParts(results);
+    PrintPacing(results);
+    PrintIdle(results);
+    PrintFootprint(results);
+    PrintAlarms(results);
+    PrintComparison(results);
+}

@@ -1,0 +1,339 @@
+#include "bench/Runs.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+
+#include "bench/Report.h"
+#include "events/EventPage.h"
+#include "pages/IOPage.h"
+#include "pages/ModulePage.h"
+#include "pages/System1Page.h"
+#include "pages/System2Page.h"
+#include "tests/support/Files.h"
+#include "tests/support/Statistics.h"
+
+namespace
+{
+constexpr int kTabControlId = 1000;
+
+Page Described(const char* name, int tab, const CRefreshingPage& page)
+{
+    const CRefreshingPage::Schedule& schedule = page.GetSchedule();
+    Page described{name, tab, double(schedule.nInterval), {}, {}};
+    for (const Group* step : schedule.steps)
+        described.staged.push_back(step->getName);
+    if (schedule.livePoll)
+        described.live = {schedule.livePoll->even->getName, schedule.livePoll->odd->getName};
+    return described;
+}
+
+std::wstring ScenarioFor(const Scratch& scratch)
+{
+    return L"log=" + scratch.log;
+}
+
+// Asks every millisecond or so, so that the moments it finds are close to the truth; false on
+// time-out or when the process has ended.
+bool PollEveryMs(Process& process, DWORD timeoutMs, const std::function<bool()>& ready)
+{
+    return PollUntil(&process, timeoutMs, ready, 1) == Poll::Ready;
+}
+
+bool SelectTab(HWND window, int index)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(GetDlgItem(window, kTabControlId), TCM_SETCURFOCUS, WPARAM(index), 0,
+                               SMTO_ABORTIFHUNG, kStepTimeoutMs, &result) != 0;
+}
+
+void* Export(HMODULE library, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(library, name));
+}
+} // namespace
+
+const PageSchedules& Schedules()
+{
+    static const PageSchedules pages = {
+        Described("System 1", 0, CSystem1Page()), Described("System 2", 1, CSystem2Page()),
+        Described("Module", 3, CModulePage()), Described("I/O", 2, CIOPage())};
+    return pages;
+}
+
+Scratch NewScratch(const Paths& paths, const wchar_t* kind, int run)
+{
+    const std::wstring stem = paths.temp + kind + std::to_wstring(run);
+    DeleteFileW((stem + L".flash").c_str());
+    DeleteFileW((stem + L".log").c_str());
+    return {stem + L".flash", stem + L".log"};
+}
+
+// Finds each page's staged reads and live poll in the order of the visits.
+std::map<std::string, Spacing> Spacings(const std::vector<LogLine>& all)
+{
+    std::set<std::string> reads;
+    for (const Page* page : Schedules().Visited())
+        reads.insert(page->staged.begin(), page->staged.end());
+    std::vector<LogLine> lines;
+    for (const LogLine& line : all)
+        if (reads.count(line.name))
+            lines.push_back(line);
+
+    std::map<std::string, Spacing> spacings;
+    size_t at = 0;
+    for (const Page* page : Schedules().Visited())
+    {
+        Spacing& spacing = spacings[page->name];
+        while (at < lines.size() && lines[at].name != page->staged[0])
+            ++at;
+        if (at + page->staged.size() > lines.size())
+            break;
+        bool matches = true;
+        for (size_t i = 0; i < page->staged.size(); ++i)
+            matches = matches && lines[at + i].name == page->staged[i];
+        if (!matches)
+        {
+            ++at;
+            continue;
+        }
+        for (size_t i = 1; i < page->staged.size(); ++i)
+            spacing.staged.push_back(lines[at + i].stampMs - lines[at + i - 1].stampMs);
+        at += page->staged.size();
+        spacing.found = true;
+        if (page->live.empty())
+            continue;
+        // The poll alternates its two reads; it begins one page interval after the last step.
+        size_t expected = 0;
+        double previous = lines[at - 1].stampMs;
+        bool first = true;
+        while (at < lines.size() && lines[at].name == page->live[expected])
+        {
+            (first ? spacing.staged : spacing.live).push_back(lines[at].stampMs - previous);
+            previous = lines[at].stampMs;
+            first = false;
+            expected = 1 - expected;
+            ++at;
+        }
+    }
+    return spacings;
+}
+
+StartOnly StartAndClose(const std::wstring& exe, const wchar_t* caption, const Scratch& scratch)
+{
+    StartOnly result;
+    Process process(exe, scratch.flash, ScenarioFor(scratch));
+    if (!process.Started())
+        return result;
+    HWND window = nullptr;
+    result.ok = PollEveryMs(process, kStartTimeoutMs,
+                            [&] { return (window = VisibleMainWindow(process.Id(), caption)); });
+    result.visibleMs = NowMs() - process.StartMs();
+    process.Close(window);
+    return result;
+}
+
+FullRun RunProgram(const Paths& paths, int run, int serverPid, double idleSeconds)
+{
+    FullRun result;
+    const Scratch scratch = NewScratch(paths, L"program", run);
+    CallLog log(scratch.log);
+    Process process(paths.program, scratch.flash, ScenarioFor(scratch));
+    if (!process.Started())
+    {
+        result.problem = "the program could not be started";
+        return result;
+    }
+    HWND window = nullptr;
+    const auto fail = [&](const std::string& problem)
+    {
+        result.problem = problem;
+        process.Close(window);
+        return result;
+    };
+
+    // The window first, watched as in the start-up pairs: looking for a call log that is not there
+    // yet keeps the Wine server busy and slows the start it measures.
+    const std::string lastStep = Schedules().system1.staged.back();
+    if (!PollEveryMs(process, kStartTimeoutMs,
+                     [&]
+                     { return (window = VisibleMainWindow(process.Id(), L"Quorvex Utility")); }))
+        return fail("the main window did not appear");
+    const double visibleAt = NowMs();
+    if (!PollEveryMs(process, kStepTimeoutMs,
+                     [&]
+                     {
+                         log.Poll();
+                         return log.Find(lastStep) != nullptr;
+                     }))
+        return fail("\"System 1\" did not fill");
+    const LogLine* first = log.Find(Schedules().system1.staged.front());
+    const LogLine* full = log.Find(lastStep);
+    result.visibleMs = visibleAt - process.StartMs();
+    result.firstReadSeenMs = first->seenMs - process.StartMs();
+    result.fullSeenMs = full->seenMs - process.StartMs();
+    result.stagedSpanMs = full->stampMs - first->stampMs;
+
+    Progress("    program run %d: window visible at %.1f ms, \"System 1\" full at %.1f ms", run,
+             result.visibleMs, result.fullSeenMs);
+    Sleep(1000);
+    result.idleSystem1 = MeasureIdle(process, serverPid, idleSeconds);
+
+    for (const Page* page : {&Schedules().system2, &Schedules().module, &Schedules().io})
+    {
+        const double switchStart = NowMs();
+        if (!SelectTab(window, page->tab))
+            return fail(std::string("the \"") + page->name + "\" tab could not be chosen");
+        const double switchMs = NowMs() - switchStart;
+        if (std::isnan(result.firstSwitchMs) || switchMs > result.firstSwitchMs)
+            result.firstSwitchMs = switchMs;
+        const size_t seen = log.Lines().size();
+        if (!PollEveryMs(process, kStepTimeoutMs,
+                         [&]
+                         {
+                             log.Poll();
+                             for (size_t i = seen; i < log.Lines().size(); ++i)
+                                 if (log.Lines()[i].name == page->staged.back())
+                                     return true;
+                             return false;
+                         }))
+            return fail(std::string("the \"") + page->name + "\" page did not fill");
+        Sleep(page->live.empty() ? 100 : 1000);
+    }
+    result.idleIO = MeasureIdle(process, serverPid, idleSeconds);
+    if (!SelectTab(window, 4))
+        return fail("the \"Event\" tab could not be chosen");
+    Sleep(1000);
+    result.idleEvent = MeasureIdle(process, serverPid, idleSeconds);
+    result.footprint = MeasureFootprint(process);
+
+    if (!process.Close(window))
+        return fail("the program did not end when its window was closed");
+    log.Poll();
+    result.spacings = Spacings(log.Lines());
+    for (const Page* page : Schedules().Visited())
+        if (!result.spacings[page->name].found)
+            return fail(std::string("the call log lacks the staged reads of \"") + page->name +
+                        "\"");
+    result.ok = true;
+    return result;
+}
+
+FloorRun RunFloor(const Paths& paths, int run, int serverPid, double idleSeconds, int tickMs,
+                  int timers)
+{
+    FloorRun result;
+    const Scratch scratch = NewScratch(paths, L"floor", run);
+    Process process(paths.floor, scratch.flash, ScenarioFor(scratch),
+                    tickMs ? L"--tick-ms " + std::to_wstring(tickMs) + L" --timers " +
+                                 std::to_wstring(timers)
+                           : L"");
+    HWND window = nullptr;
+    if (!process.Started() ||
+        !PollEveryMs(
+            process, kStartTimeoutMs,
+            [&] { return (window = VisibleMainWindow(process.Id(), L"Quorvex Bench Floor")); }))
+        return result;
+    result.visibleMs = NowMs() - process.StartMs();
+    Sleep(1000);
+    result.idle = MeasureIdle(process, serverPid, idleSeconds);
+    result.footprint = MeasureFootprint(process);
+    result.ok = process.Close(window);
+    return result;
+}
+
+double DeviceCallsMs(const Paths& paths, std::vector<double>& perCall)
+{
+    const Scratch scratch = NewScratch(paths, L"calls", 0);
+    SetEnvironmentVariableW(L"QUORVEX_SIM_FLASH", scratch.flash.c_str());
+    SetEnvironmentVariableW(L"QUORVEX_SIM_SCENARIO", ScenarioFor(scratch).c_str());
+    HMODULE library =
+        LoadLibraryExW(paths.simulator.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!library)
+        return NAN;
+    using Operation = int (*)();
+    using Read = int (*)(int*);
+    const auto connect = reinterpret_cast<Operation>(Export(library, "Connect"));
+    const auto disconnect = reinterpret_cast<Operation>(Export(library, "Disconnect"));
+    double total = 0;
+    if (connect && disconnect && connect() == 1)
+    {
+        for (const std::string& name : Schedules().system1.staged)
+        {
+            const auto read = reinterpret_cast<Read>(Export(library, name.c_str()));
+            std::vector<double> times;
+            for (int i = 0; read && i < 200; ++i)
+            {
+                int value = 0;
+                const double start = NowMs();
+                read(&value);
+                times.push_back(NowMs() - start);
+            }
+            perCall.push_back(Median(times));
+            total += perCall.back();
+        }
+        disconnect();
+    }
+    FreeLibrary(library);
+    return total;
+}
+
+std::map<std::string, std::string> RunKeyValues(const std::wstring& exe,
+                                                const std::wstring& arguments)
+{
+    std::map<std::string, std::string> values;
+    ChildOptions options;
+    options.arguments = arguments;
+    const CommandOutput output = RunCommand(exe, std::move(options), INFINITE);
+    for (std::string line : Lines(output.out))
+    {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
+
+std::map<std::string, std::string>
+AlarmFigures(const std::vector<std::map<std::string, std::string>>& rounds)
+{
+    std::map<std::string, std::vector<double>> values;
+    std::map<std::string, std::string> figures;
+    for (const auto& round : rounds)
+        for (const auto& [key, value] : round)
+        {
+            if (key == "alarm.problem")
+            {
+                if (value != "none")
+                    figures[key] = value;
+                continue;
+            }
+            values[key].push_back(std::atof(value.c_str()));
+        }
+    for (const char* series : {"alarm.hidden", "alarm.shown", "alarm.sustained", "alarm.floor"})
+    {
+        const std::string key = series;
+        figures[key + ".rate"] = Format("%f", Median(values[key + ".rate"]));
+        figures[key + ".rate_min"] = Format("%f", Percentile(values[key + ".rate"], 0));
+        figures[key + ".answer_median"] = Format("%f", Median(values[key + ".answer_median"]));
+        figures[key + ".answer_p95"] = Format("%f", Median(values[key + ".answer_p95"]));
+        figures[key + ".answer_p95_max"] =
+            Format("%f", Percentile(values[key + ".answer_p95"], 100));
+        figures[key + ".lines"] = Format("%.0f", Percentile(values[key + ".lines"], 0));
+        double answers = 0;
+        for (double count : values[key + ".answers"])
+            answers += count;
+        figures[key + ".answers"] = Format("%.0f", answers);
+    }
+    figures["alarm.idle.answer_median"] = Format("%f", Median(values["alarm.idle.answer_median"]));
+    figures["alarm.idle.answer_p95"] = Format("%f", Median(values["alarm.idle.answer_p95"]));
+    figures["alarm.rounds"] = std::to_string(rounds.size());
+    figures["alarm.lines"] = Format("%.0f", Percentile(values["alarm.lines"], 100));
+    if (!figures.count("alarm.problem"))
+        figures["alarm.problem"] = "none";
+    return figures;
+}
