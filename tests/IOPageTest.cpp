@@ -23,13 +23,13 @@ const int kIOFields[] = {IDC_EDIT_GPO1,        IDC_EDIT_GPO2,         IDC_EDIT_G
                          IDC_EDIT_WAKE_ON_LAN, IDC_EDIT_EXTERNAL_12V, IDC_EDIT_PROGRAM_LED};
 
 const ChoiceList kIOLists[] = {
-    {IDC_COMBO_GPO1, L"Low", L"High", 1},
-    {IDC_COMBO_GPO2, L"Low", L"High", 1},
-    {IDC_COMBO_GPO3, L"Low", L"High", 1},
-    {IDC_COMBO_GPO4, L"Low", L"High", 1},
-    {IDC_COMBO_WAKE_ON_LAN, L"Disable", L"Enable", 0},
-    {IDC_COMBO_EXTERNAL_12V, L"Disable", L"Enable", 1},
-    {IDC_COMBO_PROGRAM_LED, L"LED OFF", L"LED ON", 0},
+    {IDC_COMBO_GPO1, {L"Low", L"High"}, 1},
+    {IDC_COMBO_GPO2, {L"Low", L"High"}, 1},
+    {IDC_COMBO_GPO3, {L"Low", L"High"}, 1},
+    {IDC_COMBO_GPO4, {L"Low", L"High"}, 1},
+    {IDC_COMBO_WAKE_ON_LAN, {L"Disable", L"Enable"}, 0},
+    {IDC_COMBO_EXTERNAL_12V, {L"Disable", L"Enable"}, 1},
+    {IDC_COMBO_PROGRAM_LED, {L"LED OFF", L"LED ON"}, 0},
 };
 
 class IOPageTest : public PageTest

@@ -21,13 +21,13 @@ const int kModuleFields[] = {IDC_EDIT_WWAN1,    IDC_EDIT_WWAN_WAKEUP1, IDC_EDIT_
                              IDC_EDIT_GPS};
 
 const ChoiceList kModuleLists[] = {
-    {IDC_COMBO_WWAN1, L"Disable", L"Enable", 1},
-    {IDC_COMBO_WWAN_WAKEUP1, L"Disable", L"Enable", 0},
-    {IDC_COMBO_SIM_CARD, L"SIM Card 1", L"SIM Card 2", 0},
-    {IDC_COMBO_WIFI_CN4, L"Disable", L"Enable", 1},
-    {IDC_COMBO_WIFI_CN7, L"Disable", L"Enable", 1},
-    {IDC_COMBO_BT, L"Disable", L"Enable", 1},
-    {IDC_COMBO_GPS, L"Disable", L"Enable", 1},
+    {IDC_COMBO_WWAN1, {L"Disable", L"Enable"}, 1},
+    {IDC_COMBO_WWAN_WAKEUP1, {L"Disable", L"Enable"}, 0},
+    {IDC_COMBO_SIM_CARD, {L"SIM Card 1", L"SIM Card 2"}, 0},
+    {IDC_COMBO_WIFI_CN4, {L"Disable", L"Enable"}, 1},
+    {IDC_COMBO_WIFI_CN7, {L"Disable", L"Enable"}, 1},
+    {IDC_COMBO_BT, {L"Disable", L"Enable"}, 1},
+    {IDC_COMBO_GPS, {L"Disable", L"Enable"}, 1},
 };
 
 class ModulePageTest : public PageTest

@@ -1,6 +1,6 @@
 // The "System 1" page: the BIOS version, its staged refresh and live poll, its texts, "Get" and
 // the startup/shutdown Set.
-#include "tests/support/MainWindowFixture.h"
+#include "tests/support/PageFixture.h"
 
 #include <algorithm>
 #include <climits>
@@ -384,108 +384,53 @@ TEST_F(System1PageTest, GetRereadsOnlyThePowerTypeAndLeavesTheStatusLine)
     }
 }
 
-TEST_F(System1PageTest, SetSendsTheListIndexUnchanged)
-{
-    Open();
-    FinishStagedRefresh();
-    struct
-    {
-        const char* label;
-        std::optional<int> select; // none: the list as start-up left it
-        int sent;
-    } const cases[] = {
-        {"untouched", std::nullopt, 0}, {"last", 3, 3}, {"second", 1, 1}, {"no selection", -1, -1}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.label);
-        if (c.select)
-            SelectItem(Page(), IDC_COMBO_VOLTAGE_LEVEL, *c.select);
-        device.ClearCalls();
-        Click(Page(), IDC_BUTTON_SET_STARTUP_SHUTDOWN_OPTION);
-        const std::vector<DeviceCall> calls = PageCalls();
-        ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls[0].name, "SetStartupShutdownOption");
-        EXPECT_THAT(calls[0].inputs, ElementsAre(c.sent));
-    }
-}
-
 namespace
 {
-struct SetCase
+const ChoiceList kSystem1Lists[] = {
+    {IDC_COMBO_VOLTAGE_LEVEL, {kLevels[0], kLevels[1], kLevels[2], kLevels[3]}, 0}};
+
+class System1SetTest : public PageTest, public ::testing::WithParamInterface<SetCase>
 {
-    const char* label;
-    int setResult;
-    int rereadResult;
-    const wchar_t* status;
-    std::vector<std::string> calls;
-    std::wstring level; // field 1010 afterwards
+protected:
+    System1SetTest()
+        : PageTest(0, kSystem1Operations,
+                   {IDC_EDIT_BIOS_VERSION, IDC_EDIT_MCU_VERSION, IDC_EDIT_IGNITION,
+                    IDC_EDIT_INPUT_VOLTAGE, IDC_EDIT_POWER_TYPE, IDC_EDIT_VOLTAGE_LEVEL})
+    {
+    }
 };
 
-void PrintTo(const SetCase& c, std::ostream* os)
+SetCase Level(const char* label, std::vector<std::pair<int, int>> choose, int result, int sent,
+              int rereadResult)
 {
-    *os << c.label;
+    const bool ok = result == 1;
+    return {label,
+            IDC_BUTTON_SET_STARTUP_SHUTDOWN_OPTION,
+            std::move(choose),
+            "SetStartupShutdownOption",
+            result,
+            {sent},
+            ok ? L"Set Startup Shutdown Option Success." : L"Set Startup Shutdown Option Failed!!!",
+            "GetStartupShutdownOption",
+            rereadResult,
+            {2},
+            {{IDC_EDIT_VOLTAGE_LEVEL, rereadResult == 1 ? kLevels[2].c_str() : L"?"}}};
 }
-
-class System1SetTest : public System1PageTest, public ::testing::WithParamInterface<SetCase>
-{
-};
 } // namespace
 
-TEST_P(System1SetTest, SetReportsInTheStatusLineAndRereadsOnlyAfterSuccess)
+TEST_P(System1SetTest, SetPassesTheListIndexReportsAndRereadsOnlyAfterSuccess)
 {
-    const SetCase& c = GetParam();
-    Open();
-    FinishStagedRefresh();
-    ASSERT_EQ(Field(IDC_EDIT_VOLTAGE_LEVEL), kLevels[0]);
-    SelectItem(Page(), IDC_COMBO_VOLTAGE_LEVEL, 2);
-    const std::wstring others[] = {Field(IDC_EDIT_BIOS_VERSION), Field(IDC_EDIT_MCU_VERSION),
-                                   Field(IDC_EDIT_POWER_TYPE)};
-
-    device.Answer("SetStartupShutdownOption", c.setResult);
-    device.Answer("GetStartupShutdownOption", c.rereadResult, {2});
-    device.ClearCalls();
-    Click(Page(), IDC_BUTTON_SET_STARTUP_SHUTDOWN_OPTION);
-
-    EXPECT_EQ(Status(), c.status);
-    EXPECT_EQ(PageCallNames(), c.calls);
-    EXPECT_EQ(Field(IDC_EDIT_VOLTAGE_LEVEL), c.level);
-    EXPECT_EQ(Selection(Page(), IDC_COMBO_VOLTAGE_LEVEL), 2);
-    const std::wstring after[] = {Field(IDC_EDIT_BIOS_VERSION), Field(IDC_EDIT_MCU_VERSION),
-                                  Field(IDC_EDIT_POWER_TYPE)};
-    EXPECT_THAT(after, ElementsAreArray(others));
-    EXPECT_TRUE(seams.boxes.boxes.empty());
+    CheckSet(GetParam(), kSystem1Lists);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, System1SetTest,
-    ::testing::Values(SetCase{"Succeeds",
-                              1,
-                              1,
-                              L"Set Startup Shutdown Option Success.",
-                              {"SetStartupShutdownOption", "GetStartupShutdownOption"},
-                              kLevels[2]},
-                      SetCase{"SucceedsButTheRereadFails",
-                              1,
-                              0,
-                              L"Set Startup Shutdown Option Success.",
-                              {"SetStartupShutdownOption", "GetStartupShutdownOption"},
-                              L"?"},
-                      SetCase{"FailsWithZero",
-                              0,
-                              1,
-                              L"Set Startup Shutdown Option Failed!!!",
-                              {"SetStartupShutdownOption"},
-                              kLevels[0]},
-                      SetCase{"FailsWithTwo",
-                              2,
-                              1,
-                              L"Set Startup Shutdown Option Failed!!!",
-                              {"SetStartupShutdownOption"},
-                              kLevels[0]},
-                      SetCase{"FailsWithMinusOne",
-                              -1,
-                              1,
-                              L"Set Startup Shutdown Option Failed!!!",
-                              {"SetStartupShutdownOption"},
-                              kLevels[0]}),
+    ::testing::Values(Level("Untouched", {}, 1, 0, 1),
+                      Level("Succeeds", {{IDC_COMBO_VOLTAGE_LEVEL, 2}}, 1, 2, 1),
+                      Level("LastItem", {{IDC_COMBO_VOLTAGE_LEVEL, 3}}, 1, 3, 1),
+                      Level("NoSelection", {{IDC_COMBO_VOLTAGE_LEVEL, -1}}, 1, -1, 1),
+                      Level("SucceedsButTheRereadFails", {{IDC_COMBO_VOLTAGE_LEVEL, 2}}, 1, 2, 0),
+                      Level("FailsWithZero", {{IDC_COMBO_VOLTAGE_LEVEL, 2}}, 0, 2, 1),
+                      Level("FailsWithTwo", {{IDC_COMBO_VOLTAGE_LEVEL, 2}}, 2, 2, 1),
+                      Level("FailsWithMinusOne", {{IDC_COMBO_VOLTAGE_LEVEL, 2}}, -1, 2, 1)),
     [](const auto& info) { return info.param.label; });

@@ -1,5 +1,5 @@
 // The "System 2" page: its lists, its staged refresh, its texts and its three Set commands.
-#include "tests/support/MainWindowFixture.h"
+#include "tests/support/PageFixture.h"
 
 #include <climits>
 #include <iterator>
@@ -37,7 +37,6 @@ std::vector<std::wstring> Numbers(int nCount)
 }
 
 using Selections = std::vector<std::pair<int, int>>; // list id, item index
-using FieldTexts = std::vector<std::pair<int, std::wstring>>;
 
 class System2PageTest : public MainWindowTest
 {
@@ -341,270 +340,165 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace
 {
-struct ArgumentCase
-{
-    const char* label;
-    int button;
-    Selections selections;
-    WORD hour, minute, second; // the PC's local time
-    std::vector<std::pair<std::string, std::vector<int>>> calls;
+const ChoiceList kSystem2ChoiceLists[] = {
+    {IDC_COMBO_POWER_OFF_DELAY, {L"Disable", L"Enable"}, 0},
+    {IDC_COMBO_POWER_ON_DELAY, {L"Disable", L"Enable"}, 0},
+    {IDC_COMBO_DELAY_OFF_TIME,
+     {L"20 Sec", L"1 Min", L"5 Mins", L"10 Mins", L"30 Mins", L"1 Hour", L"6 Hours", L"18 Hours"},
+     0},
+    {IDC_COMBO_DELAY_ON_TIME,
+     {L"10 Sec", L"30 Sec", L"1 Min", L"5 Mins", L"10 Mins", L"15 Mins", L"30 Mins", L"1 Hour"},
+     0},
+    {IDC_COMBO_RTC_WAKE_UP, {L"Disable", L"Enable"}, 0},
+    {IDC_COMBO_ALARM_HOUR, Numbers(24), 0},
+    {IDC_COMBO_ALARM_MIN, Numbers(60), 0},
+    {IDC_COMBO_ALARM_SEC, Numbers(60), 0},
 };
 
-void PrintTo(const ArgumentCase& c, std::ostream* os)
+class System2SetTest : public PageTest, public ::testing::WithParamInterface<SetCase>
 {
-    *os << c.label;
-}
-
-class System2ArgumentTest : public System2PageTest,
-                            public ::testing::WithParamInterface<ArgumentCase>
-{
+protected:
+    System2SetTest()
+        : PageTest(1, kSystem2Operations, {std::begin(kSystem2Fields), std::end(kSystem2Fields)})
+    {
+    }
 };
-} // namespace
 
-TEST_P(System2ArgumentTest, SetSendsTheListIndexesUnchanged)
+// What each Set's re-read answers: {5, 5, 1, 1}, {1} and {7, 5, 0}.
+SetCase DelaySet(const char* label, Selections choose, std::vector<int> passes, int result = 1,
+                 int rereadResult = 1)
 {
-    const ArgumentCase& c = GetParam();
-    OpenOnSystem2();
-    for (const auto& [id, index] : c.selections)
-        SelectItem(Page(), id, index);
-    seams.clock.time.wHour = c.hour;
-    seams.clock.time.wMinute = c.minute;
-    seams.clock.time.wSecond = c.second;
-    device.ClearCalls();
-    Click(Page(), c.button);
-
-    std::vector<std::pair<std::string, std::vector<int>>> calls;
-    for (const DeviceCall& call : PageCalls())
-        calls.emplace_back(call.name, call.inputs);
-    EXPECT_EQ(calls, c.calls);
+    return {label,
+            IDC_BUTTON_SET_DELAY_TIME_OPTION,
+            std::move(choose),
+            "SetDelayTimeOption",
+            result,
+            std::move(passes),
+            result == 1 ? L"Set Delay Time Option Success." : L"Set Delay Time Option Failed!!!",
+            "GetDelayTimeOption",
+            rereadResult,
+            {5, 5, 1, 1},
+            rereadResult == 1 ? Delay(L"1 Hour", L"15 Mins", L"Enable", L"Enable")
+                              : Delay(L"?", L"?", L"?", L"?")};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, System2ArgumentTest,
-    ::testing::Values(
-        ArgumentCase{"DelayUntouched",
-                     IDC_BUTTON_SET_DELAY_TIME_OPTION,
-                     {},
-                     9,
-                     3,
-                     7,
-                     {{"SetDelayTimeOption", {0, 0, 0, 0}}, {"GetDelayTimeOption", {}}}},
-        // Off delay "Enable", on delay "Disable", off time "5 Mins", on time "15 Mins": the device
-        // takes off time, off enable, on time, on enable.
-        ArgumentCase{"DelayInDeviceOrder",
-                     IDC_BUTTON_SET_DELAY_TIME_OPTION,
-                     {{IDC_COMBO_POWER_OFF_DELAY, 1},
-                      {IDC_COMBO_POWER_ON_DELAY, 0},
-                      {IDC_COMBO_DELAY_OFF_TIME, 2},
-                      {IDC_COMBO_DELAY_ON_TIME, 5}},
-                     9,
-                     3,
-                     7,
-                     {{"SetDelayTimeOption", {2, 1, 5, 0}}, {"GetDelayTimeOption", {}}}},
-        ArgumentCase{"DelayLastItems",
-                     IDC_BUTTON_SET_DELAY_TIME_OPTION,
-                     {{IDC_COMBO_POWER_OFF_DELAY, 1},
-                      {IDC_COMBO_POWER_ON_DELAY, 1},
-                      {IDC_COMBO_DELAY_OFF_TIME, 7},
-                      {IDC_COMBO_DELAY_ON_TIME, 6}},
-                     9,
-                     3,
-                     7,
-                     {{"SetDelayTimeOption", {7, 1, 6, 1}}, {"GetDelayTimeOption", {}}}},
-        ArgumentCase{"DelayNoSelection",
-                     IDC_BUTTON_SET_DELAY_TIME_OPTION,
-                     {{IDC_COMBO_DELAY_OFF_TIME, -1}, {IDC_COMBO_POWER_ON_DELAY, -1}},
-                     9,
-                     3,
-                     7,
-                     {{"SetDelayTimeOption", {-1, 0, 0, -1}}, {"GetDelayTimeOption", {}}}},
-        ArgumentCase{"RtcUntouched",
-                     IDC_BUTTON_SET_RTC_CONTROL,
-                     {},
-                     9,
-                     3,
-                     7,
-                     {{"SetRTCControl", {0}}, {"GetRTCStatus", {}}}},
-        ArgumentCase{"RtcEnable",
-                     IDC_BUTTON_SET_RTC_CONTROL,
-                     {{IDC_COMBO_RTC_WAKE_UP, 1}},
-                     9,
-                     3,
-                     7,
-                     {{"SetRTCControl", {1}}, {"GetRTCStatus", {}}}},
-        ArgumentCase{"RtcNoSelection",
-                     IDC_BUTTON_SET_RTC_CONTROL,
-                     {{IDC_COMBO_RTC_WAKE_UP, -1}},
-                     9,
-                     3,
-                     7,
-                     {{"SetRTCControl", {-1}}, {"GetRTCStatus", {}}}},
-        ArgumentCase{
-            "WakeUpAt130509",
+SetCase RtcSet(const char* label, Selections choose, int passes, int result = 1,
+               int rereadResult = 1)
+{
+    return {label,
+            IDC_BUTTON_SET_RTC_CONTROL,
+            std::move(choose),
+            "SetRTCControl",
+            result,
+            {passes},
+            result == 1 ? L"Set RTC Control Success." : L"Set RTC Control Failed!!!",
+            "GetRTCStatus",
+            rereadResult,
+            {1},
+            {{IDC_EDIT_RTC_WAKE_UP, rereadResult == 1 ? L"Enable" : L"?"}}};
+}
+
+// The device clock is set to the PC's time first: the fixture's 09:03:07.
+SetCase WakeUpSet(const char* label, Selections choose, std::vector<int> passes, int result = 1,
+                  int rereadResult = 1)
+{
+    return {label,
             IDC_BUTTON_SET_WAKE_UP_TIMER,
-            {{IDC_COMBO_ALARM_HOUR, 6}, {IDC_COMBO_ALARM_MIN, 30}, {IDC_COMBO_ALARM_SEC, 0}},
-            13,
-            5,
-            9,
-            {{"SetRTCTimer", {13, 5, 9}}, {"SetAlarmTimer", {6, 30, 0}}, {"GetAlarmTimer", {}}}},
-        ArgumentCase{
-            "WakeUpUntouchedAtMidnight",
+            std::move(choose),
+            "SetAlarmTimer",
+            result,
+            std::move(passes),
+            result == 1 ? L"Set Alarm Timer Success." : L"Set Alarm Timer Failed!!!",
+            "GetAlarmTimer",
+            rereadResult,
+            {7, 5, 0},
+            rereadResult == 1 ? Alarm(L"7", L"5", L"0") : Alarm(L"?", L"?", L"?"),
+            {{"SetRTCTimer", {9, 3, 7}}}};
+}
+
+// A clock that cannot be set stops the Set before the wake-up time is sent.
+SetCase ClockFails(const char* label, int result)
+{
+    return {label,
             IDC_BUTTON_SET_WAKE_UP_TIMER,
-            {},
-            0,
-            0,
-            0,
-            {{"SetRTCTimer", {0, 0, 0}}, {"SetAlarmTimer", {0, 0, 0}}, {"GetAlarmTimer", {}}}},
-        ArgumentCase{
-            "WakeUpLastItems",
-            IDC_BUTTON_SET_WAKE_UP_TIMER,
-            {{IDC_COMBO_ALARM_HOUR, 23}, {IDC_COMBO_ALARM_MIN, 59}, {IDC_COMBO_ALARM_SEC, 59}},
-            23,
-            59,
-            59,
-            {{"SetRTCTimer", {23, 59, 59}},
-             {"SetAlarmTimer", {23, 59, 59}},
-             {"GetAlarmTimer", {}}}},
-        ArgumentCase{
-            "WakeUpNoSelection",
-            IDC_BUTTON_SET_WAKE_UP_TIMER,
-            {{IDC_COMBO_ALARM_HOUR, -1}, {IDC_COMBO_ALARM_MIN, -1}, {IDC_COMBO_ALARM_SEC, -1}},
-            12,
-            0,
+            {{IDC_COMBO_ALARM_HOUR, 6}},
+            "SetRTCTimer",
+            result,
+            {9, 3, 7},
+            L"Set RTC Timer Failed!!!",
+            "GetAlarmTimer",
             1,
-            {{"SetRTCTimer", {12, 0, 1}}, {"SetAlarmTimer", {-1, -1, -1}}, {"GetAlarmTimer", {}}}}),
-    [](const auto& info) { return info.param.label; });
-
-namespace
-{
-struct OutcomeCase
-{
-    const char* label;
-    int button;
-    std::vector<std::pair<std::string, int>> results; // operations that answer other than 1
-    const wchar_t* status;
-    std::vector<std::string> calls;
-    FieldTexts changed; // every other field keeps its text
-};
-
-void PrintTo(const OutcomeCase& c, std::ostream* os)
-{
-    *os << c.label;
+            {},
+            {}};
 }
-
-class System2OutcomeTest : public System2PageTest, public ::testing::WithParamInterface<OutcomeCase>
-{
-};
 } // namespace
 
-TEST_P(System2OutcomeTest, SetReportsInTheStatusLineAndRereadsOnlyItsGroupAfterSuccess)
+TEST_P(System2SetTest, SetPassesTheListIndexesReportsAndRereadsOnlyItsGroupAfterSuccess)
 {
-    const OutcomeCase& c = GetParam();
-    OpenOnSystem2();
-    const Selections chosen = {{IDC_COMBO_POWER_OFF_DELAY, 1}, {IDC_COMBO_DELAY_OFF_TIME, 3},
-                               {IDC_COMBO_RTC_WAKE_UP, 1},     {IDC_COMBO_ALARM_HOUR, 6},
-                               {IDC_COMBO_ALARM_MIN, 30},      {IDC_COMBO_ALARM_SEC, 15}};
-    for (const auto& [id, index] : chosen)
-        SelectItem(Page(), id, index);
-    std::vector<std::wstring> fieldsBefore;
-    for (int id : kSystem2Fields)
-        fieldsBefore.push_back(Field(id));
-    std::vector<int> selectionsBefore;
-    for (int id : kSystem2Lists)
-        selectionsBefore.push_back(Selection(Page(), id));
-
-    // What a re-read would now find.
     device.Answer("GetDelayTimeOption", 1, {5, 5, 1, 1});
     device.Answer("GetRTCStatus", 1, {1});
     device.Answer("GetAlarmTimer", 1, {7, 5, 0});
-    for (const auto& [operation, result] : c.results)
-        device.Answer(operation, result, {1, 1, 1, 1});
-    dlg->m_editStatus.SetWindowText(L"earlier message");
-    device.ClearCalls();
-    Click(Page(), c.button);
-
-    EXPECT_EQ(Status(), c.status);
-    EXPECT_EQ(PageCallNames(), c.calls);
-    for (size_t i = 0; i < std::size(kSystem2Fields); ++i)
-    {
-        const int id = kSystem2Fields[i];
-        std::wstring expected = fieldsBefore[i];
-        for (const auto& [changedId, text] : c.changed)
-            if (changedId == id)
-                expected = text;
-        EXPECT_EQ(Field(id), expected) << id;
-    }
-    for (size_t i = 0; i < std::size(kSystem2Lists); ++i)
-        EXPECT_EQ(Selection(Page(), kSystem2Lists[i]), selectionsBefore[i]) << kSystem2Lists[i];
-    EXPECT_TRUE(seams.boxes.boxes.empty());
+    CheckSet(GetParam(), kSystem2ChoiceLists);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Outcomes, System2OutcomeTest,
-    ::testing::Values(OutcomeCase{"DelaySucceeds",
-                                  IDC_BUTTON_SET_DELAY_TIME_OPTION,
-                                  {},
-                                  L"Set Delay Time Option Success.",
-                                  {"SetDelayTimeOption", "GetDelayTimeOption"},
-                                  Delay(L"1 Hour", L"15 Mins", L"Enable", L"Enable")},
-                      OutcomeCase{"DelaySucceedsButTheRereadFails",
-                                  IDC_BUTTON_SET_DELAY_TIME_OPTION,
-                                  {{"GetDelayTimeOption", 0}},
-                                  L"Set Delay Time Option Success.",
-                                  {"SetDelayTimeOption", "GetDelayTimeOption"},
-                                  Delay(L"?", L"?", L"?", L"?")},
-                      OutcomeCase{"DelayFails",
-                                  IDC_BUTTON_SET_DELAY_TIME_OPTION,
-                                  {{"SetDelayTimeOption", 0}},
-                                  L"Set Delay Time Option Failed!!!",
-                                  {"SetDelayTimeOption"},
-                                  {}},
-                      OutcomeCase{"RtcControlSucceeds",
-                                  IDC_BUTTON_SET_RTC_CONTROL,
-                                  {},
-                                  L"Set RTC Control Success.",
-                                  {"SetRTCControl", "GetRTCStatus"},
-                                  {{IDC_EDIT_RTC_WAKE_UP, L"Enable"}}},
-                      OutcomeCase{"RtcControlSucceedsButTheRereadFails",
-                                  IDC_BUTTON_SET_RTC_CONTROL,
-                                  {{"GetRTCStatus", -1}},
-                                  L"Set RTC Control Success.",
-                                  {"SetRTCControl", "GetRTCStatus"},
-                                  {{IDC_EDIT_RTC_WAKE_UP, L"?"}}},
-                      OutcomeCase{"RtcControlFails",
-                                  IDC_BUTTON_SET_RTC_CONTROL,
-                                  {{"SetRTCControl", 2}},
-                                  L"Set RTC Control Failed!!!",
-                                  {"SetRTCControl"},
-                                  {}},
-                      OutcomeCase{"WakeUpSucceeds",
-                                  IDC_BUTTON_SET_WAKE_UP_TIMER,
-                                  {},
-                                  L"Set Alarm Timer Success.",
-                                  {"SetRTCTimer", "SetAlarmTimer", "GetAlarmTimer"},
-                                  Alarm(L"7", L"5", L"0")},
-                      OutcomeCase{"WakeUpSucceedsButTheRereadFails",
-                                  IDC_BUTTON_SET_WAKE_UP_TIMER,
-                                  {{"GetAlarmTimer", 0}},
-                                  L"Set Alarm Timer Success.",
-                                  {"SetRTCTimer", "SetAlarmTimer", "GetAlarmTimer"},
-                                  Alarm(L"?", L"?", L"?")},
-                      OutcomeCase{"RtcTimerFailsAndStops",
-                                  IDC_BUTTON_SET_WAKE_UP_TIMER,
-                                  {{"SetRTCTimer", -1}},
-                                  L"Set RTC Timer Failed!!!",
-                                  {"SetRTCTimer"},
-                                  {}},
-                      OutcomeCase{"RtcTimerFailsWithZeroAndStops",
-                                  IDC_BUTTON_SET_WAKE_UP_TIMER,
-                                  {{"SetRTCTimer", 0}},
-                                  L"Set RTC Timer Failed!!!",
-                                  {"SetRTCTimer"},
-                                  {}},
-                      OutcomeCase{"AlarmTimerFails",
-                                  IDC_BUTTON_SET_WAKE_UP_TIMER,
-                                  {{"SetAlarmTimer", 2}},
-                                  L"Set Alarm Timer Failed!!!",
-                                  {"SetRTCTimer", "SetAlarmTimer"},
-                                  {}}),
+    Sets, System2SetTest,
+    ::testing::Values(
+        DelaySet("DelayUntouched", {}, {0, 0, 0, 0}),
+        // Off delay "Enable", on delay "Disable", off time "5 Mins", on time "15 Mins": the device
+        // takes off time, off enable, on time, on enable.
+        DelaySet("DelayInDeviceOrder",
+                 {{IDC_COMBO_POWER_OFF_DELAY, 1},
+                  {IDC_COMBO_POWER_ON_DELAY, 0},
+                  {IDC_COMBO_DELAY_OFF_TIME, 2},
+                  {IDC_COMBO_DELAY_ON_TIME, 5}},
+                 {2, 1, 5, 0}),
+        DelaySet("DelayLastItems",
+                 {{IDC_COMBO_POWER_OFF_DELAY, 1},
+                  {IDC_COMBO_POWER_ON_DELAY, 1},
+                  {IDC_COMBO_DELAY_OFF_TIME, 7},
+                  {IDC_COMBO_DELAY_ON_TIME, 6}},
+                 {7, 1, 6, 1}),
+        DelaySet("DelayNoSelection",
+                 {{IDC_COMBO_DELAY_OFF_TIME, -1}, {IDC_COMBO_POWER_ON_DELAY, -1}}, {-1, 0, 0, -1}),
+        DelaySet("DelaySucceedsButTheRereadFails", {{IDC_COMBO_POWER_OFF_DELAY, 1}}, {0, 1, 0, 0},
+                 1, 0),
+        DelaySet("DelayFails", {{IDC_COMBO_DELAY_OFF_TIME, 3}}, {3, 0, 0, 0}, 0),
+        RtcSet("RtcUntouched", {}, 0), RtcSet("RtcEnable", {{IDC_COMBO_RTC_WAKE_UP, 1}}, 1),
+        RtcSet("RtcNoSelection", {{IDC_COMBO_RTC_WAKE_UP, -1}}, -1),
+        RtcSet("RtcSucceedsButTheRereadFails", {{IDC_COMBO_RTC_WAKE_UP, 1}}, 1, 1, -1),
+        RtcSet("RtcFails", {{IDC_COMBO_RTC_WAKE_UP, 1}}, 1, 2),
+        WakeUpSet("WakeUpAt063000",
+                  {{IDC_COMBO_ALARM_HOUR, 6}, {IDC_COMBO_ALARM_MIN, 30}, {IDC_COMBO_ALARM_SEC, 0}},
+                  {6, 30, 0}),
+        WakeUpSet("WakeUpUntouched", {}, {0, 0, 0}),
+        WakeUpSet(
+            "WakeUpLastItems",
+            {{IDC_COMBO_ALARM_HOUR, 23}, {IDC_COMBO_ALARM_MIN, 59}, {IDC_COMBO_ALARM_SEC, 59}},
+            {23, 59, 59}),
+        WakeUpSet(
+            "WakeUpNoSelection",
+            {{IDC_COMBO_ALARM_HOUR, -1}, {IDC_COMBO_ALARM_MIN, -1}, {IDC_COMBO_ALARM_SEC, -1}},
+            {-1, -1, -1}),
+        WakeUpSet("WakeUpSucceedsButTheRereadFails", {{IDC_COMBO_ALARM_MIN, 15}}, {0, 15, 0}, 1, 0),
+        WakeUpSet("AlarmTimerFails", {{IDC_COMBO_ALARM_HOUR, 6}}, {6, 0, 0}, 2),
+        ClockFails("RtcTimerFailsAndStops", -1), ClockFails("RtcTimerFailsWithZeroAndStops", 0)),
     [](const auto& info) { return info.param.label; });
+
+TEST_F(System2PageTest, WakeUpSetsTheDeviceClockToThePCsTimeOfDayFirst)
+{
+    OpenOnSystem2();
+    const WORD times[][3] = {{13, 5, 9}, {0, 0, 0}, {23, 59, 59}, {12, 0, 1}};
+    for (const auto& time : times)
+    {
+        seams.clock.time.wHour = time[0];
+        seams.clock.time.wMinute = time[1];
+        seams.clock.time.wSecond = time[2];
+        device.ClearCalls();
+        Click(Page(), IDC_BUTTON_SET_WAKE_UP_TIMER);
+        const std::vector<DeviceCall> calls = PageCalls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls[0].name, "SetRTCTimer");
+        EXPECT_THAT(calls[0].inputs, ElementsAre(time[0], time[1], time[2]));
+    }
+}

@@ -56,13 +56,8 @@ void PageTest::ExpectLists(std::span<const ChoiceList> lists)
 {
     for (const ChoiceList& list : lists)
     {
-        HWND hList = ::GetDlgItem(Page().m_hWnd, list.id);
-        ASSERT_EQ(::SendMessageW(hList, CB_GETCOUNT, 0, 0), 2) << "list " << list.id;
-        wchar_t text[32] = {};
-        ::SendMessageW(hList, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
-        EXPECT_STREQ(text, list.item0) << "list " << list.id;
-        ::SendMessageW(hList, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
-        EXPECT_STREQ(text, list.item1) << "list " << list.id;
+        EXPECT_THAT(ComboItems(Page(), list.id), ElementsAreArray(list.items))
+            << "list " << list.id;
         EXPECT_EQ(CurSel(list.id), list.initial) << "list " << list.id;
     }
 }
@@ -99,12 +94,18 @@ void PageTest::CheckSet(const SetCase& c, std::span<const ChoiceList> lists)
     Click(Page(), c.button);
 
     const bool succeeded = c.result == 1;
-    std::vector<std::string> expected = {c.operation};
+    std::vector<std::string> expected;
+    for (const auto& [name, inputs] : c.before)
+        expected.push_back(name);
+    expected.push_back(c.operation);
     if (succeeded)
         expected.push_back(c.reread);
     EXPECT_THAT(PageCalls(), ElementsAreArray(expected));
-    ASSERT_FALSE(device.Calls().empty());
-    EXPECT_THAT(device.Calls()[0].inputs, ElementsAreArray(c.passes));
+    const std::vector<DeviceCall> calls = device.CallsOf(m_operations);
+    ASSERT_GT(calls.size(), c.before.size());
+    for (size_t i = 0; i < c.before.size(); ++i)
+        EXPECT_THAT(calls[i].inputs, ElementsAreArray(c.before[i].second)) << c.before[i].first;
+    EXPECT_THAT(calls[c.before.size()].inputs, ElementsAreArray(c.passes));
     EXPECT_EQ(Status(), c.status);
     ExpectFields(succeeded ? c.shows : FieldTexts{});
     EXPECT_TRUE(seams.boxes.boxes.empty());

@@ -10,12 +10,11 @@
 
 #include "tests/support/MainWindowFixture.h"
 
-// A two-item choice list and the item selected at start.
+// A choice list's items, in code order, and the item selected at start.
 struct ChoiceList
 {
     int id;
-    const wchar_t* item0;
-    const wchar_t* item1;
+    std::vector<std::wstring> items;
     int initial;
 };
 
@@ -49,6 +48,8 @@ struct SetCase
     int rereadResult;
     std::vector<int> rereadOutputs;
     FieldTexts shows; // after the re-read
+    // Calls the page makes before `operation`, each answering 1, with what they are passed.
+    std::vector<std::pair<const char*, std::vector<int>>> before = {};
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os);
@@ -72,7 +73,7 @@ protected:
     void MarkFields();
     // Every field shows its text in `expected`, or is untouched.
     void ExpectFields(const FieldTexts& expected);
-    // Each list holds its two items in device order and starts on its initial one.
+    // Each list holds its items in device order and starts on its initial one.
     void ExpectLists(std::span<const ChoiceList> lists);
     int CurSel(int id) const;
 
