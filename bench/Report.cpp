@@ -97,22 +97,17 @@ double Part(const Results& r, const std::string& key)
 // What the machine was doing, and the columns.
 void PrintHeading(const Results& r)
 {
-    const auto& runs = r.runs;
-    const auto& floorRuns = r.floorRuns;
-    const auto& ourStarts = r.ourStarts;
-    const auto& alarms = r.alarms;
-    const auto& loadBefore = r.loadBefore;
-    const auto& loadAfter = r.loadAfter;
     SYSTEM_INFO system = {};
     GetSystemInfo(&system);
     std::printf("\nQuorvex Utility benchmark: %s, null graphics driver, %lu CPUs, load average %s "
                 "before and %s after\n",
-                WineVersion().c_str(), system.dwNumberOfProcessors, loadBefore.c_str(),
-                loadAfter.c_str());
-    std::printf("Figures are medians over runs: %zu start-up pairs, %zu full runs of the program, "
-                "%zu of the floor, %s alarm rounds.\n",
-                ourStarts.size(), runs.size(), floorRuns.size(),
-                alarms.count("alarm.rounds") ? alarms.at("alarm.rounds").c_str() : "no");
+                WineVersion().c_str(), system.dwNumberOfProcessors, r.loadBefore.c_str(),
+                r.loadAfter.c_str());
+    std::printf(
+        "Figures are medians over r.runs: %zu start-up pairs, %zu full r.runs of the program, "
+        "%zu of the floor, %s alarm rounds.\n",
+        r.ourStarts.size(), r.runs.size(), r.floorRuns.size(),
+        r.alarms.count("alarm.rounds") ? r.alarms.at("alarm.rounds").c_str() : "no");
     std::printf("\n  %-46s %-20s %-36s %-20s %s\n", "measure", "figure", "compared with", "goal",
                 "result");
 }
@@ -120,35 +115,31 @@ void PrintHeading(const Results& r)
 // From the process start to a full first page, against the floor program.
 void PrintStartup(const Results& r)
 {
-    const auto& runs = r.runs;
-    const auto& ourStarts = r.ourStarts;
-    const auto& floorStarts = r.floorStarts;
-    const auto& startRatios = r.startRatios;
-    const auto& deviceCallsMs = r.deviceCallsMs;
-    const auto& laterCallsMs = r.laterCallsMs;
-    const auto& earlierCallsMs = r.earlierCallsMs;
     Section("Start-up");
     {
-        const double ours = Median(ourStarts), floor = Median(floorStarts);
-        const double ratio = Median(startRatios);
+        const double ours = Median(r.ourStarts), floor = Median(r.floorStarts);
+        const double ratio = Median(r.startRatios);
         Row("process start to main window visible", Ms(ours), "floor " + Ms(floor),
             "<= 1.10 x floor", "");
         Row("  ratio to the floor (median of pairs)", Format("%.3f x", ratio),
-            Format("ratios %.3f..%.3f", Percentile(startRatios, 0), Percentile(startRatios, 100)),
+            Format("ratios %.3f..%.3f", Percentile(r.startRatios, 0),
+                   Percentile(r.startRatios, 100)),
             "<= 1.10 x", Verdict(!std::isnan(ratio), ratio <= 1.10));
-        const double visible = Median(Collect(runs, [](const FullRun& r) { return r.visibleMs; }));
+        const double visible =
+            Median(Collect(r.runs, [](const FullRun& r) { return r.visibleMs; }));
         const double firstRead =
-            Median(Collect(runs, [](const FullRun& r) { return r.firstReadSeenMs; }));
-        const double full = Median(Collect(runs, [](const FullRun& r) { return r.fullSeenMs; }));
-        const double span = Median(Collect(runs, [](const FullRun& r) { return r.stagedSpanMs; }));
-        const double scheduleFloor = firstRead + 4 * Schedules().system1.interval + laterCallsMs;
-        const double over = span - 4 * Schedules().system1.interval - earlierCallsMs;
+            Median(Collect(r.runs, [](const FullRun& r) { return r.firstReadSeenMs; }));
+        const double full = Median(Collect(r.runs, [](const FullRun& r) { return r.fullSeenMs; }));
+        const double span =
+            Median(Collect(r.runs, [](const FullRun& r) { return r.stagedSpanMs; }));
+        const double scheduleFloor = firstRead + 4 * Schedules().system1.interval + r.laterCallsMs;
+        const double over = span - 4 * Schedules().system1.interval - r.earlierCallsMs;
         Row("process start to first staged read (seen)", Ms(firstRead),
             "window visible at " + Ms(visible), "", "");
         Row("process start to \"System 1\" full (seen)", Ms(full),
             "schedule floor " + Ms(scheduleFloor), "<= floor + 16 ms", "");
         Row("  over the schedule (call log, exact)", Format("%+.2f ms", over),
-            Format("5 reads take %.3f ms", deviceCallsMs), "<= +16 ms",
+            Format("5 reads take %.3f ms", r.deviceCallsMs), "<= +16 ms",
             Verdict(!std::isnan(over), over <= 16));
     }
 }
@@ -156,14 +147,13 @@ void PrintStartup(const Results& r)
 // Where start-up goes, from the in-process probe.
 void PrintParts(const Results& r)
 {
-    const auto& floorStarts = r.floorStarts;
     Section("Where start-up goes (in-process probe: the program's own templates with a dialog "
             "procedure that does nothing; resident memory added)");
     {
         const auto partRow = [&](const std::string& what, const std::string& key)
         { Row(what, Ms(Part(r, key + "_ms")), Format("%+.2f MB", Part(r, key + "_mb")), "", ""); };
         Row("process start to the entry point", Ms(Part(r, "entry_ms")),
-            "the floor's whole start " + Ms(Median(floorStarts)), "", "");
+            "the floor's whole start " + Ms(Median(r.floorStarts)), "", "");
         partRow("common controls initialised", "controls_init");
         partRow("simulator Quorvex.dll loaded", "simulator");
         partRow("main window, template 102", "main_window");
@@ -186,11 +176,10 @@ void PrintParts(const Results& r)
 // The spacing of the reads against the pages' schedules.
 void PrintPacing(const Results& r)
 {
-    const auto& runs = r.runs;
     Section("Pacing (call log; spacing from one read's start to the next)");
     for (const Page* page : Schedules().Visited())
     {
-        const SeriesFigures staged = SpacingFigures(runs, page->name, false);
+        const SeriesFigures staged = SpacingFigures(r.runs, page->name, false);
         const bool met = staged.median >= page->interval && staged.median <= page->interval + 16;
         Row(Format("\"%s\" staged reads, %.0f ms", page->name, page->interval),
             Format("%.2f / %.2f ms", staged.median, staged.p95),
@@ -202,7 +191,7 @@ void PrintPacing(const Results& r)
     {
         if (page->live.empty())
             continue;
-        const SeriesFigures live = SpacingFigures(runs, page->name, true);
+        const SeriesFigures live = SpacingFigures(r.runs, page->name, true);
         const bool met = live.median >= kLivePollInterval && live.median <= kLivePollInterval + 16;
         Row(Format("\"%s\" live poll, %.0f ms", page->name, kLivePollInterval),
             Format("%.2f / %.2f ms", live.median, live.p95),
@@ -215,10 +204,6 @@ void PrintPacing(const Results& r)
 // CPU at rest, against the floor program.
 void PrintIdle(const Results& r)
 {
-    const auto& runs = r.runs;
-    const auto& floorRuns = r.floorRuns;
-    const auto& tickingFloorRuns = r.tickingFloorRuns;
-    const auto& twoTimerFloorRuns = r.twoTimerFloorRuns;
     Section(
         Format("Idle cost: CPU over %.0f s in %% of one core: GetProcessTimes, then the kernel's "
                "ns counters of the same threads, which judge (GetProcessTimes counts 10 ms ticks "
@@ -229,13 +214,13 @@ void PrintIdle(const Results& r)
         const auto idleRow = [&](const char* what, auto field, bool judged)
         {
             const double process =
-                Median(Collect(runs, [&](const FullRun& r) { return field(r).processPercent; }));
+                Median(Collect(r.runs, [&](const FullRun& r) { return field(r).processPercent; }));
             const double unix =
-                Median(Collect(runs, [&](const FullRun& r) { return field(r).unixPercent; }));
+                Median(Collect(r.runs, [&](const FullRun& r) { return field(r).unixPercent; }));
             const double server =
-                Median(Collect(runs, [&](const FullRun& r) { return field(r).serverPercent; }));
+                Median(Collect(r.runs, [&](const FullRun& r) { return field(r).serverPercent; }));
             const double main =
-                Median(Collect(runs, [&](const FullRun& r) { return field(r).mainPercent; }));
+                Median(Collect(r.runs, [&](const FullRun& r) { return field(r).mainPercent; }));
             Row(what, Percent(process) + ", " + Percent(unix),
                 "UI thread " + Percent(main) + ", Wine server " + Percent(server),
                 judged ? "<= 0.2 %" : "", judged ? Verdict(!std::isnan(unix), unix <= 0.2) : "");
@@ -264,29 +249,26 @@ void PrintIdle(const Results& r)
                     ", Wine server " + figure([](const IdleCost& c) { return c.serverPercent; }),
                 "", "");
         };
-        floorRow("floor program at rest (reference)", floorRuns);
-        floorRow("floor with a 200 ms timer re-armed (reference)", tickingFloorRuns);
-        floorRow("floor with two such timers (reference)", twoTimerFloorRuns);
+        floorRow("floor program at rest (reference)", r.floorRuns);
+        floorRow("floor with a 200 ms timer re-armed (reference)", r.tickingFloorRuns);
+        floorRow("floor with two such timers (reference)", r.twoTimerFloorRuns);
     }
 }
 
 // Memory and size, against the floor program.
 void PrintFootprint(const Results& r)
 {
-    const auto& runs = r.runs;
-    const auto& floorRuns = r.floorRuns;
-    const auto& paths = r.paths;
     Section("Footprint (at the end of each run, after every page was shown)");
     {
-        const double exe = double(FileSize(paths.program));
+        const double exe = double(FileSize(r.paths.program));
         Row("Quorvex_Utility.exe size", Format("%.0f bytes", exe),
-            Format("floor exe %lld bytes", FileSize(paths.floor)), "<= 1 MB",
+            Format("floor exe %lld bytes", FileSize(r.paths.floor)), "<= 1 MB",
             Verdict(exe > 0, exe <= 1024.0 * 1024.0));
         const auto figures = [&](auto field, double& ours, double& floor)
         {
-            ours = Median(Collect(runs, [&](const FullRun& r) { return field(r.footprint); }));
+            ours = Median(Collect(r.runs, [&](const FullRun& r) { return field(r.footprint); }));
             floor =
-                Median(Collect(floorRuns, [&](const FloorRun& r) { return field(r.footprint); }));
+                Median(Collect(r.floorRuns, [&](const FloorRun& r) { return field(r.footprint); }));
         };
         const auto memoryRow = [&](const char* what, auto field)
         {
@@ -323,46 +305,44 @@ void PrintFootprint(const Results& r)
 // The alarm path, from the harness; its problem joins the others.
 void PrintAlarms(Results& r)
 {
-    const auto& alarms = r.alarms;
-    auto& problems = r.problems;
-    Section(Format("Alarm path (in-process harness, %s alarms from a foreign thread)",
-                   alarms.count("alarm.lines") ? alarms.at("alarm.lines").c_str() : "no")
+    Section(Format("Alarm path (in-process harness, %s r.alarms from a foreign thread)",
+                   r.alarms.count("alarm.lines") ? r.alarms.at("alarm.lines").c_str() : "no")
                 .c_str());
-    if (alarms.empty())
+    if (r.alarms.empty())
         Row("the harness did not run", "", "", "", "?");
     else
     {
         const auto alarmRows = [&](const char* what, const std::string& key, bool judged)
         {
-            const double rate = Value(alarms, key + ".rate");
-            const double median = Value(alarms, key + ".answer_median");
-            const double p95 = Value(alarms, key + ".answer_p95");
+            const double rate = Value(r.alarms, key + ".rate");
+            const double median = Value(r.alarms, key + ".answer_median");
+            const double p95 = Value(r.alarms, key + ".answer_p95");
             Row(what, "", "", "", "");
-            Row("  alarms per second, until the last is listed", Format("%.0f", rate),
-                Format("slowest round %.0f", Value(alarms, key + ".rate_min")),
+            Row("  r.alarms per second, until the last is listed", Format("%.0f", rate),
+                Format("slowest round %.0f", Value(r.alarms, key + ".rate_min")),
                 judged ? ">= 20000 lines/s" : "",
                 judged ? Verdict(!std::isnan(rate), rate >= 20000) : "");
             Row("  answer to a sent message, median / p95", Format("%.2f / %.2f ms", median, p95),
                 Format("worst round's p95 %.2f ms, %.0f answers",
-                       Value(alarms, key + ".answer_p95_max"), Value(alarms, key + ".answers")),
+                       Value(r.alarms, key + ".answer_p95_max"), Value(r.alarms, key + ".answers")),
                 judged ? "p95 <= 50 ms" : "", judged ? Verdict(!std::isnan(p95), p95 <= 50) : "");
         };
         alarmRows("\"Event\" hidden (\"System 1\" shown)", "alarm.hidden", true);
-        const double shownLines = Value(alarms, "alarm.shown.lines");
+        const double shownLines = Value(r.alarms, "alarm.shown.lines");
         alarmRows(
-            shownLines < Value(alarms, "alarm.lines")
-                ? Format("\"Event\" shown (bursts cut at 10 s: %.0f alarms or more)", shownLines)
+            shownLines < Value(r.alarms, "alarm.lines")
+                ? Format("\"Event\" shown (bursts cut at 10 s: %.0f r.alarms or more)", shownLines)
                       .c_str()
                 : "\"Event\" shown",
             "alarm.shown", true);
-        alarmRows("\"Event\" shown, alarms without pause for 2 s", "alarm.sustained", true);
+        alarmRows("\"Event\" shown, r.alarms without pause for 2 s", "alarm.sustained", true);
         alarmRows("floor: one sent message per alarm to a bare window", "alarm.floor", false);
         Row("at rest: answer, median / p95",
-            Format("%.2f / %.2f ms", Value(alarms, "alarm.idle.answer_median"),
-                   Value(alarms, "alarm.idle.answer_p95")),
+            Format("%.2f / %.2f ms", Value(r.alarms, "alarm.idle.answer_median"),
+                   Value(r.alarms, "alarm.idle.answer_p95")),
             "", "", "");
-        if (alarms.count("alarm.problem") && alarms.at("alarm.problem") != "none")
-            problems.push_back("alarm harness: " + alarms.at("alarm.problem"));
+        if (r.alarms.count("alarm.problem") && r.alarms.at("alarm.problem") != "none")
+            r.problems.push_back("alarm harness: " + r.alarms.at("alarm.problem"));
     }
 }
 

@@ -364,56 +364,60 @@ protected:
     }
 };
 
-// What each Set's re-read answers: {5, 5, 1, 1}, {1} and {7, 5, 0}.
-SetCase DelaySet(const char* label, Selections choose, std::vector<int> passes, int result = 1,
-                 int rereadResult = 1)
+// One Set button of the page: its call, its texts, and the group's re-read with what it then
+// shows.
+struct SetButton
 {
-    return {label,
-            IDC_BUTTON_SET_DELAY_TIME_OPTION,
-            std::move(choose),
-            "SetDelayTimeOption",
-            result,
-            std::move(passes),
-            result == 1 ? L"Set Delay Time Option Success." : L"Set Delay Time Option Failed!!!",
-            "GetDelayTimeOption",
-            rereadResult,
-            {5, 5, 1, 1},
-            rereadResult == 1 ? Delay(L"1 Hour", L"15 Mins", L"Enable", L"Enable")
-                              : Delay(L"?", L"?", L"?", L"?")};
-}
+    int button;
+    const char* operation;
+    const wchar_t* success;
+    const wchar_t* failure;
+    const char* reread;
+    std::vector<int> rereadOutputs;
+    FieldTexts shows;
+    FieldTexts showsAfterAFailedRead;
+    std::vector<std::pair<const char*, std::vector<int>>> before;
+};
 
-SetCase RtcSet(const char* label, Selections choose, int passes, int result = 1,
-               int rereadResult = 1)
-{
-    return {label,
-            IDC_BUTTON_SET_RTC_CONTROL,
-            std::move(choose),
-            "SetRTCControl",
-            result,
-            {passes},
-            result == 1 ? L"Set RTC Control Success." : L"Set RTC Control Failed!!!",
-            "GetRTCStatus",
-            rereadResult,
-            {1},
-            {{IDC_EDIT_RTC_WAKE_UP, rereadResult == 1 ? L"Enable" : L"?"}}};
-}
-
+const SetButton kDelay = {IDC_BUTTON_SET_DELAY_TIME_OPTION,
+                          "SetDelayTimeOption",
+                          L"Set Delay Time Option Success.",
+                          L"Set Delay Time Option Failed!!!",
+                          "GetDelayTimeOption",
+                          {5, 5, 1, 1},
+                          Delay(L"1 Hour", L"15 Mins", L"Enable", L"Enable"),
+                          Delay(L"?", L"?", L"?", L"?"),
+                          {}};
+const SetButton kRtc = {IDC_BUTTON_SET_RTC_CONTROL,
+                        "SetRTCControl",
+                        L"Set RTC Control Success.",
+                        L"Set RTC Control Failed!!!",
+                        "GetRTCStatus",
+                        {1},
+                        {{IDC_EDIT_RTC_WAKE_UP, L"Enable"}},
+                        {{IDC_EDIT_RTC_WAKE_UP, L"?"}},
+                        {}};
 // The device clock is set to the PC's time first: the fixture's 09:03:07.
-SetCase WakeUpSet(const char* label, Selections choose, std::vector<int> passes, int result = 1,
-                  int rereadResult = 1)
+const SetButton kWakeUp = {
+    IDC_BUTTON_SET_WAKE_UP_TIMER, "SetAlarmTimer",         L"Set Alarm Timer Success.",
+    L"Set Alarm Timer Failed!!!", "GetAlarmTimer",         {7, 5, 0},
+    Alarm(L"7", L"5", L"0"),      Alarm(L"?", L"?", L"?"), {{"SetRTCTimer", {9, 3, 7}}}};
+
+SetCase Press(const SetButton& set, const char* label, Selections choose, std::vector<int> passes,
+              int result = 1, int rereadResult = 1)
 {
     return {label,
-            IDC_BUTTON_SET_WAKE_UP_TIMER,
+            set.button,
             std::move(choose),
-            "SetAlarmTimer",
+            set.operation,
             result,
             std::move(passes),
-            result == 1 ? L"Set Alarm Timer Success." : L"Set Alarm Timer Failed!!!",
-            "GetAlarmTimer",
+            result == 1 ? set.success : set.failure,
+            set.reread,
             rereadResult,
-            {7, 5, 0},
-            rereadResult == 1 ? Alarm(L"7", L"5", L"0") : Alarm(L"?", L"?", L"?"),
-            {{"SetRTCTimer", {9, 3, 7}}}};
+            set.rereadOutputs,
+            rereadResult == 1 ? set.shows : set.showsAfterAFailedRead,
+            set.before};
 }
 
 // A clock that cannot be set stops the Set before the wake-up time is sent.
@@ -444,44 +448,44 @@ TEST_P(System2SetTest, SetPassesTheListIndexesReportsAndRereadsOnlyItsGroupAfter
 INSTANTIATE_TEST_SUITE_P(
     Sets, System2SetTest,
     ::testing::Values(
-        DelaySet("DelayUntouched", {}, {0, 0, 0, 0}),
+        Press(kDelay, "DelayUntouched", {}, {0, 0, 0, 0}),
         // Off delay "Enable", on delay "Disable", off time "5 Mins", on time "15 Mins": the device
         // takes off time, off enable, on time, on enable.
-        DelaySet("DelayInDeviceOrder",
-                 {{IDC_COMBO_POWER_OFF_DELAY, 1},
-                  {IDC_COMBO_POWER_ON_DELAY, 0},
-                  {IDC_COMBO_DELAY_OFF_TIME, 2},
-                  {IDC_COMBO_DELAY_ON_TIME, 5}},
-                 {2, 1, 5, 0}),
-        DelaySet("DelayLastItems",
-                 {{IDC_COMBO_POWER_OFF_DELAY, 1},
-                  {IDC_COMBO_POWER_ON_DELAY, 1},
-                  {IDC_COMBO_DELAY_OFF_TIME, 7},
-                  {IDC_COMBO_DELAY_ON_TIME, 6}},
-                 {7, 1, 6, 1}),
-        DelaySet("DelayNoSelection",
-                 {{IDC_COMBO_DELAY_OFF_TIME, -1}, {IDC_COMBO_POWER_ON_DELAY, -1}}, {-1, 0, 0, -1}),
-        DelaySet("DelaySucceedsButTheRereadFails", {{IDC_COMBO_POWER_OFF_DELAY, 1}}, {0, 1, 0, 0},
-                 1, 0),
-        DelaySet("DelayFails", {{IDC_COMBO_DELAY_OFF_TIME, 3}}, {3, 0, 0, 0}, 0),
-        RtcSet("RtcUntouched", {}, 0), RtcSet("RtcEnable", {{IDC_COMBO_RTC_WAKE_UP, 1}}, 1),
-        RtcSet("RtcNoSelection", {{IDC_COMBO_RTC_WAKE_UP, -1}}, -1),
-        RtcSet("RtcSucceedsButTheRereadFails", {{IDC_COMBO_RTC_WAKE_UP, 1}}, 1, 1, -1),
-        RtcSet("RtcFails", {{IDC_COMBO_RTC_WAKE_UP, 1}}, 1, 2),
-        WakeUpSet("WakeUpAt063000",
-                  {{IDC_COMBO_ALARM_HOUR, 6}, {IDC_COMBO_ALARM_MIN, 30}, {IDC_COMBO_ALARM_SEC, 0}},
-                  {6, 30, 0}),
-        WakeUpSet("WakeUpUntouched", {}, {0, 0, 0}),
-        WakeUpSet(
-            "WakeUpLastItems",
-            {{IDC_COMBO_ALARM_HOUR, 23}, {IDC_COMBO_ALARM_MIN, 59}, {IDC_COMBO_ALARM_SEC, 59}},
-            {23, 59, 59}),
-        WakeUpSet(
-            "WakeUpNoSelection",
-            {{IDC_COMBO_ALARM_HOUR, -1}, {IDC_COMBO_ALARM_MIN, -1}, {IDC_COMBO_ALARM_SEC, -1}},
-            {-1, -1, -1}),
-        WakeUpSet("WakeUpSucceedsButTheRereadFails", {{IDC_COMBO_ALARM_MIN, 15}}, {0, 15, 0}, 1, 0),
-        WakeUpSet("AlarmTimerFails", {{IDC_COMBO_ALARM_HOUR, 6}}, {6, 0, 0}, 2),
+        Press(kDelay, "DelayInDeviceOrder",
+              {{IDC_COMBO_POWER_OFF_DELAY, 1},
+               {IDC_COMBO_POWER_ON_DELAY, 0},
+               {IDC_COMBO_DELAY_OFF_TIME, 2},
+               {IDC_COMBO_DELAY_ON_TIME, 5}},
+              {2, 1, 5, 0}),
+        Press(kDelay, "DelayLastItems",
+              {{IDC_COMBO_POWER_OFF_DELAY, 1},
+               {IDC_COMBO_POWER_ON_DELAY, 1},
+               {IDC_COMBO_DELAY_OFF_TIME, 7},
+               {IDC_COMBO_DELAY_ON_TIME, 6}},
+              {7, 1, 6, 1}),
+        Press(kDelay, "DelayNoSelection",
+              {{IDC_COMBO_DELAY_OFF_TIME, -1}, {IDC_COMBO_POWER_ON_DELAY, -1}}, {-1, 0, 0, -1}),
+        Press(kDelay, "DelaySucceedsButTheRereadFails", {{IDC_COMBO_POWER_OFF_DELAY, 1}},
+              {0, 1, 0, 0}, 1, 0),
+        Press(kDelay, "DelayFails", {{IDC_COMBO_DELAY_OFF_TIME, 3}}, {3, 0, 0, 0}, 0),
+        Press(kRtc, "RtcUntouched", {}, {0}),
+        Press(kRtc, "RtcEnable", {{IDC_COMBO_RTC_WAKE_UP, 1}}, {1}),
+        Press(kRtc, "RtcNoSelection", {{IDC_COMBO_RTC_WAKE_UP, -1}}, {-1}),
+        Press(kRtc, "RtcSucceedsButTheRereadFails", {{IDC_COMBO_RTC_WAKE_UP, 1}}, {1}, 1, -1),
+        Press(kRtc, "RtcFails", {{IDC_COMBO_RTC_WAKE_UP, 1}}, {1}, 2),
+        Press(kWakeUp, "WakeUpAt063000",
+              {{IDC_COMBO_ALARM_HOUR, 6}, {IDC_COMBO_ALARM_MIN, 30}, {IDC_COMBO_ALARM_SEC, 0}},
+              {6, 30, 0}),
+        Press(kWakeUp, "WakeUpUntouched", {}, {0, 0, 0}),
+        Press(kWakeUp, "WakeUpLastItems",
+              {{IDC_COMBO_ALARM_HOUR, 23}, {IDC_COMBO_ALARM_MIN, 59}, {IDC_COMBO_ALARM_SEC, 59}},
+              {23, 59, 59}),
+        Press(kWakeUp, "WakeUpNoSelection",
+              {{IDC_COMBO_ALARM_HOUR, -1}, {IDC_COMBO_ALARM_MIN, -1}, {IDC_COMBO_ALARM_SEC, -1}},
+              {-1, -1, -1}),
+        Press(kWakeUp, "WakeUpSucceedsButTheRereadFails", {{IDC_COMBO_ALARM_MIN, 15}}, {0, 15, 0},
+              1, 0),
+        Press(kWakeUp, "AlarmTimerFails", {{IDC_COMBO_ALARM_HOUR, 6}}, {6, 0, 0}, 2),
         ClockFails("RtcTimerFailsAndStops", -1), ClockFails("RtcTimerFailsWithZeroAndStops", 0)),
     [](const auto& info) { return info.param.label; });
 
