@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/AboutDlg.h"
+#include "device/ChangePolicy.h"
 #include "device/DeviceLock.h"
 #include "device/Quorvex.h"
 #include "device/Settings.h"
@@ -158,6 +159,17 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
         m_editStatus.SetWindowText(versionLine.c_str());
     }
 
+    // Every value is still shown; nothing that changes the device can be pressed.
+    m_bChangesOff = ChangesTurnedOff();
+    if (m_bChangesOff)
+    {
+        for (int nTab = 0; nTab < 4; ++nTab)
+            RefreshingPage(nTab)->TurnChangesOff();
+        ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BUTTON_LOAD_DEFAULT), FALSE);
+        ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BUTTON_SAVE), FALSE);
+        m_editStatus.SetWindowText(kChangesTurnedOff);
+    }
+
     m_dlgTab1.StartRefresh();
     return TRUE;
 }
@@ -197,6 +209,8 @@ CRefreshingPage* CQuorvex_UtilityDlg::RefreshingPage(int nTab)
 
 void CQuorvex_UtilityDlg::OnBnClickedLoadDefault()
 {
+    if (m_bChangesOff)
+        return;
     if (SetLoadDefault() != 1)
     {
         m_editStatus.SetWindowText(L"Load Default Failed!!!");
@@ -217,6 +231,8 @@ void CQuorvex_UtilityDlg::OnBnClickedLoadDefault()
 
 void CQuorvex_UtilityDlg::OnBnClickedSave()
 {
+    if (m_bChangesOff)
+        return;
     if (SetFlashUpdate() != 1)
     {
         m_editStatus.SetWindowText(L"Update Flash Failed!!!");

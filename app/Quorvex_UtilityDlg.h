@@ -28,6 +28,7 @@ public:
     CModulePage m_dlgTab4;
     CEventPage m_dlgTab5;
     bool m_bDeviceHeld = false; // from Connect to Disconnect no other program uses the device
+    bool m_bChangesOff = false; // by the administrator's policy, read once at start
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

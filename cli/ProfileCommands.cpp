@@ -170,6 +170,9 @@ bool ReadProfile(Session& session, const std::string& file, std::vector<Assignme
 
 int Apply(Session& session, const std::string& file, bool bSave, bool bDryRun)
 {
+    // A dry run sends nothing: it is a check, and the policy lets it run.
+    if (!bDryRun && !session.MayChange())
+        return session.Exit();
     std::vector<Assignment> assignments;
     if (!ReadProfile(session, file, assignments) || !session.Open())
         return session.Exit();

@@ -76,7 +76,9 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
                  "     needs attention (each setting's status says which)\n"
                  "  4  no usable Quorvex.dll\n"
                  "  5  the device is in use by the window or another quorvexctl\n"
-                 "  6  check: the device holds other values than the profile",
+                 "  6  check: the device holds other values than the profile\n"
+                 "  7  changes are turned off by the administrator (set, defaults, save and\n"
+                 "     apply refuse; Group Policy ReadOnly): nothing sent",
                  "quorvexctl"};
     app.require_subcommand(1);
     app.fallthrough();

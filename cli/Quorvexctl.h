@@ -31,6 +31,7 @@ enum ExitCode
     kExitNoLibrary = 4,     // no usable Quorvex.dll
     kExitBusy = 5,          // another program uses the device
     kExitDiffers = 6,       // check: the device holds other values than the profile
+    kExitTurnedOff = 7,     // changes are turned off by the administrator's policy: nothing sent
 };
 
 // args without the program name, as UTF-8.

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Quorvexctl.h"
+#include "device/ChangePolicy.h"
 #include "device/DeviceLock.h"
 #include "device/Quorvex.h"
 #include "device/Settings.h"
@@ -117,6 +118,17 @@ public:
         Fail("the device is in use by " + Utf8(HolderText(holder)) + " (waited " +
                  std::to_string(m_nWaitSeconds) + " s); " + advice,
              kExitBusy);
+        return false;
+    }
+
+    // The administrator's policy, asked before a command that changes the device connects.
+    bool MayChange()
+    {
+        if (!ChangesTurnedOff())
+            return true;
+        Fail("changes are turned off by the administrator: the policy ReadOnly under "
+             "HKLM or HKCU\\SOFTWARE\\Policies\\Quorvex\\Quorvex Utility; nothing sent",
+             kExitTurnedOff);
         return false;
     }
 

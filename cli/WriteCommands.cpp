@@ -10,6 +10,8 @@ namespace
 {
 int Set(Session& session, const std::vector<std::string>& arguments)
 {
+    if (!session.MayChange())
+        return session.Exit();
     std::vector<Assignment> assignments;
     for (const std::string& argument : arguments)
     {
@@ -51,7 +53,7 @@ int Set(Session& session, const std::vector<std::string>& arguments)
 
 int Simple(Session& session, int (*call)(), const char* name, const char* done)
 {
-    if (!session.Open())
+    if (!session.MayChange() || !session.Open())
         return session.Exit();
     const bool ok = call() == 1;
     if (!ok)

@@ -25,7 +25,9 @@ CIOPage::CIOPage()
                           {"wake_on_lan", &m_editWakeOnLan, &m_comboWakeOnLan, 0},
                           {"program_led", &m_editProgramLED, &m_comboProgramLED, 0},
                           {"external_12v", &m_editExternal12V, &m_comboExternal12V, 1},
-                      })
+                      },
+                      {IDC_BUTTON_SET_GPO, IDC_BUTTON_SET_WAKE_ON_LAN, IDC_BUTTON_SET_PROGRAM_LED,
+                       IDC_BUTTON_SET_EXTERNAL_12V})
 {
 }
 

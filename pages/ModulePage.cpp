@@ -15,7 +15,9 @@ CModulePage::CModulePage()
                           {"sim_card", &m_editSIMCard, &m_comboSIMCard, 0},
                           {"bluetooth", &m_editBT, &m_comboBT, 1},
                           {"gps", &m_editGPS, &m_comboGPS, 1},
-                      })
+                      },
+                      {IDC_BUTTON_SET_WWAN, IDC_BUTTON_SET_WIFI, IDC_BUTTON_SET_SIM_CARD,
+                       IDC_BUTTON_SET_BT, IDC_BUTTON_SET_GPS})
 {
 }
 

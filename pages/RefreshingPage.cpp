@@ -1,5 +1,7 @@
 #include "pages/RefreshingPage.h"
 
+#include "device/ChangePolicy.h"
+
 #include <cwchar>
 #include <string>
 
@@ -33,8 +35,10 @@ void FillChoiceList(CComboBox& list, const Setting& setting, int nSelect)
 }
 } // namespace
 
-CRefreshingPage::CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows)
-    : CDialog(nIDTemplate), m_bRefreshStarted(0), m_schedule(std::move(schedule))
+CRefreshingPage::CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows,
+                                 std::vector<int> setButtons)
+    : CDialog(nIDTemplate), m_bRefreshStarted(0), m_schedule(std::move(schedule)),
+      m_setButtons(std::move(setButtons))
 {
     for (const Row& row : rows)
         m_rows.push_back({*FindSetting(row.setting), row});
@@ -99,8 +103,21 @@ void CRefreshingPage::Refresh(const Group& group)
                                      : L"?");
 }
 
+void CRefreshingPage::TurnChangesOff()
+{
+    m_bChangesOff = true;
+    for (int id : m_setButtons)
+        ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
+}
+
 void CRefreshingPage::Set(const Group& group)
 {
+    // A disabled button sends nothing, but a message to it still could.
+    if (m_bChangesOff)
+    {
+        ShowStatus(kChangesTurnedOff);
+        return;
+    }
     int values[8] = {};
     for (const BoundRow& bound : m_rows)
         if (bound.setting.group == &group && bound.row.list)

@@ -21,6 +21,8 @@ public:
     void StartRefresh();
     // Where Set reports; the main window hands over its status line when it creates the page.
     void ReportTo(CWnd* pStatusLine) { m_pStatusLine = pStatusLine; }
+    // The administrator's policy: the Set buttons are disabled and Set sends nothing.
+    void TurnChangesOff();
 
     struct LivePoll
     {
@@ -50,7 +52,8 @@ protected:
         int initial = 0;
     };
 
-    CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows);
+    CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows,
+                    std::vector<int> setButtons);
 
     BOOL OnInitDialog() override;
     void OnTimer(UINT_PTR nIDEvent);
@@ -77,5 +80,7 @@ private:
 
     Schedule m_schedule;
     std::vector<BoundRow> m_rows;
+    std::vector<int> m_setButtons;
     CWnd* m_pStatusLine = nullptr;
+    bool m_bChangesOff = false;
 };

@@ -18,7 +18,8 @@ CSystem1Page::CSystem1Page()
               {"input_voltage", &m_editInputVoltage},
               {"power_type", &m_editPowerType},
               {"voltage_level", &m_editVoltageLevel, &m_comboVoltageLevel, 0},
-          })
+          },
+          {IDC_BUTTON_SET_STARTUP_SHUTDOWN_OPTION})
 {
 }
 

@@ -19,6 +19,7 @@
 #include "cli/Quorvexctl.h"
 #include "tests/support/Files.h"
 #include "tests/support/FakeDevice.h"
+#include "tests/support/TestPolicy.h"
 #include "tests/support/TestSeams.h"
 
 using ::testing::ElementsAre;
@@ -931,3 +932,54 @@ TEST_F(QuorvexctlTest, HelpExplainsEveryCommandAndTheSettings)
     EXPECT_THAT(fake.CallNames(), IsEmpty());
 }
 } // namespace
+
+TEST_F(QuorvexctlTest, ThePolicyTurnsOffEveryCommandThatChangesTheDeviceBeforeItConnects)
+{
+    TestPolicy policy;
+    policy.Dword(HKEY_CURRENT_USER, 1);
+    const std::string profile = TempFile("policy.txt");
+    Write(profile, "gpo1 = Low\n");
+    const std::vector<std::string> refused[] = {
+        {"set", "gpo1=High", "--json"},
+        {"defaults", "--json"},
+        {"save", "--json"},
+        {"apply", profile, "--json"},
+        {"apply", profile, "--save", "--json"},
+    };
+    for (const std::vector<std::string>& args : refused)
+    {
+        SCOPED_TRACE(args[0]);
+        fake.ClearCalls();
+        const Result result = Run(args);
+        EXPECT_EQ(result.code, kExitTurnedOff);
+        EXPECT_THAT(result.err,
+                    HasSubstr("quorvexctl: changes are turned off by the administrator"));
+        EXPECT_THAT(fake.CallNames(), IsEmpty());
+        EXPECT_EQ(result.Document()["ok"], false);
+        EXPECT_EQ(result.Document()["changed"], false);
+    }
+    // What only reads, and the dry run, which sends nothing, still run.
+    const std::vector<std::string> allowed[] = {{"get", "gpo1"},
+                                                {"info"},
+                                                {"check", profile},
+                                                {"apply", profile, "--dry-run"},
+                                                {"export", TempFile("policy-export.txt")},
+                                                {"watch", "--count", "1"}};
+    for (const std::vector<std::string>& args : allowed)
+    {
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(Run(args).code, kExitDone);
+    }
+    ::DeleteFileA(profile.c_str());
+    ::DeleteFileA(TempFile("policy-export.txt").c_str());
+}
+
+TEST_F(QuorvexctlTest, ThePolicyValueZeroOrOfAnotherTypeLeavesChangesOn)
+{
+    TestPolicy policy;
+    policy.Dword(HKEY_LOCAL_MACHINE, 0);
+    policy.String(HKEY_CURRENT_USER, L"1");
+    const Result result = Run({"set", "gpo1=High"});
+    EXPECT_EQ(result.code, kExitDone) << result.err;
+    EXPECT_THAT(SetCalls(), Not(IsEmpty()));
+}
