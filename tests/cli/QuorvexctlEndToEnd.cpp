@@ -105,6 +105,40 @@ TEST_F(QuorvexctlEndToEnd, ReadsAndSetsThroughTheLibrary)
     EXPECT_THAT(calls, HasSubstr(" GetGPOStatus() = 1 -> 0, 0, 1, 0\n"));
 }
 
+// The administrator's policy where Group Policy writes it, in the 64-bit view of the registry: the
+// 32-bit program on 64-bit Windows must find it there too.
+TEST_F(QuorvexctlEndToEnd, TheAdministratorsPolicyStopsAChangeBeforeItIsSent)
+{
+    struct Policy
+    {
+        Policy() { Remove(); }
+        ~Policy() { Remove(); }
+        static void Remove()
+        {
+            ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Policies\\Quorvex\\Quorvex Utility",
+                              KEY_WOW64_64KEY, 0);
+        }
+        static void Set(DWORD value)
+        {
+            HKEY key = nullptr;
+            ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                                        L"SOFTWARE\\Policies\\Quorvex\\Quorvex Utility", 0, nullptr,
+                                        0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
+                      ERROR_SUCCESS);
+            ::RegSetValueExW(key, L"ReadOnly", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                             sizeof value);
+            ::RegCloseKey(key);
+        }
+    } policy;
+    Policy::Set(1);
+    const std::wstring flash = Path(L"vehicle.txt");
+    const std::wstring log = Path(L"calls.log");
+    const CommandOutput refused = Run(L"set gpo3=High", flash, L"log=" + log);
+    EXPECT_EQ(refused.code, 7u) << refused.err;
+    EXPECT_THAT(refused.err, HasSubstr("changes are turned off by the administrator"));
+    EXPECT_THAT(FileText(log), Not(HasSubstr("Connect")));
+}
+
 TEST_F(QuorvexctlEndToEnd, AProfileExportedFromOneVehicleMakesTheNextOneTheSame)
 {
     // Vehicle A, set up by hand: its flash file, with a value other than the factory's in every
