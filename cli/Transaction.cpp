@@ -145,24 +145,24 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
                                 found[static_cast<size_t>(outcome.assignment->setting->slot)])));
         for (auto restore = sent.rbegin(); restore != sent.rend(); ++restore)
         {
-            const Group& group = **restore;
-            transaction.Mark(group, Status::Changed, Status::Restored);
+            const Group& restored = **restore;
+            transaction.Mark(restored, Status::Changed, Status::Restored);
             std::vector<int> now;
-            if (SendGroup(session, transaction, group, before[&group], now))
+            if (SendGroup(session, transaction, restored, before[&restored], now))
                 continue;
             for (Outcome& outcome : transaction.outcomes)
             {
                 const Setting& setting = *outcome.assignment->setting;
-                if (setting.group != &group)
+                if (setting.group != &restored)
                     continue;
                 const auto slot = static_cast<size_t>(setting.slot);
-                if (now.size() == before[&group].size() && now[slot] == *outcome.before)
+                if (now.size() == before[&restored].size() && now[slot] == *outcome.before)
                     continue;
                 outcome.status = Status::StillDifferent;
-                if (now.size() == before[&group].size())
+                if (now.size() == before[&restored].size())
                     outcome.found = now[slot];
             }
-            session.Fail(std::string("not put back as it was: ") + NamesOf(assignments, group) +
+            session.Fail(std::string("not put back as it was: ") + NamesOf(assignments, restored) +
                              "; the vehicle needs attention",
                          kExitPartlyApplied);
         }

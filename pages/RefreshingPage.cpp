@@ -2,7 +2,9 @@
 
 #include "device/ChangePolicy.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 namespace
@@ -40,8 +42,10 @@ CRefreshingPage::CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vecto
     : CDialog(nIDTemplate), m_bRefreshStarted(0), m_schedule(std::move(schedule)),
       m_setButtons(std::move(setButtons))
 {
-    for (const Row& row : rows)
-        m_rows.push_back({*FindSetting(row.setting), row});
+    std::transform(rows.begin(), rows.end(), std::back_inserter(m_rows),
+                   [](const Row& row) {
+                       return BoundRow{*FindSetting(row.setting), row};
+                   });
 }
 
 BOOL CRefreshingPage::OnInitDialog()
