@@ -1,5 +1,6 @@
 #include "app/Quorvex_UtilityDlg.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 
@@ -16,13 +17,10 @@ namespace
 // without it.
 constexpr DWORD kDeviceWaitMs = 3000;
 
-// The tab row's extra height and the top of the pages are pixels at 96 DPI. The program declares
-// itself DPI-aware, so the system no longer stretches the window: they grow with the window's DPI
-// here, as the templates' dialog units do.
-int ScaleForDpi(HWND hWnd, int nPixelsAt96Dpi)
+// The window's DPI: its monitor's on Windows 10 1607 and later, the system's before.
+UINT WindowDpi(HWND hWnd)
 {
     using GetDpiForWindowProc = UINT(WINAPI*)(HWND);
-    // Windows 10 1607 and later know each monitor's DPI; before, the system's is the only one.
     static const auto pGetDpiForWindow =
         reinterpret_cast<GetDpiForWindowProc>(reinterpret_cast<void*>(
             ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
@@ -33,7 +31,32 @@ int ScaleForDpi(HWND hWnd, int nPixelsAt96Dpi)
         dpi = static_cast<UINT>(::GetDeviceCaps(hdc, LOGPIXELSY));
         ::ReleaseDC(hWnd, hdc);
     }
-    return ::MulDiv(nPixelsAt96Dpi, static_cast<int>(dpi), 96);
+    return dpi;
+}
+
+// Windows 10 1703 and later rescale a dialog of a per-monitor-v2 program by themselves; this
+// window rescales itself the same way on every Windows, so the system is told to leave it alone.
+void TakeOverDpiScaling(HWND hDialog)
+{
+    using SetBehaviorProc = BOOL(WINAPI*)(HWND, int, int);
+    static const auto pSetBehavior = reinterpret_cast<SetBehaviorProc>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetDialogDpiChangeBehavior")));
+    constexpr int kDisableAll = 1; // DDC_DISABLE_ALL
+    if (pSetBehavior)
+        pSetBehavior(hDialog, kDisableAll, kDisableAll);
+}
+
+RECT RectInParent(HWND hWnd)
+{
+    RECT rect = {};
+    ::GetWindowRect(hWnd, &rect);
+    ::MapWindowPoints(nullptr, ::GetParent(hWnd), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+int Scaled(int value, UINT to, UINT from)
+{
+    return ::MulDiv(value, static_cast<int>(to), static_cast<int>(from));
 }
 } // namespace
 
@@ -55,6 +78,10 @@ const MessageMap* CQuorvex_UtilityDlg::GetMessageMap() const
             MapNotify(TCN_SELCHANGE, IDC_TAB_PAGES, &CQuorvex_UtilityDlg::OnTcnSelchangeTab),
             MapButtonClicked(IDC_BUTTON_LOAD_DEFAULT, &CQuorvex_UtilityDlg::OnBnClickedLoadDefault),
             MapButtonClicked(IDC_BUTTON_SAVE, &CQuorvex_UtilityDlg::OnBnClickedSave),
+            MapMessage(WM_DPICHANGED, &CQuorvex_UtilityDlg::OnDpiChanged),
+            MapMessage(WM_VSCROLL, &CQuorvex_UtilityDlg::OnVScroll),
+            MapMessage(WM_HSCROLL, &CQuorvex_UtilityDlg::OnHScroll),
+            MapMessage(WM_MOUSEWHEEL, &CQuorvex_UtilityDlg::OnMouseWheel),
         }};
     return &map;
 }
@@ -91,23 +118,15 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     m_tabPages.InsertItem(4, L"Event");
     m_tabPages.SetCurSel(0);
 
-    RECT itemRect = {};
-    m_tabPages.GetItemRect(0, &itemRect);
-    m_tabPages.SetItemSize(
-        {itemRect.right - itemRect.left, itemRect.bottom - itemRect.top + ScaleForDpi(m_hWnd, 20)});
-
-    RECT client = {};
-    m_tabPages.GetClientRect(&client);
-    const RECT pageRect = {1, ScaleForDpi(m_hWnd, 41), client.right - 1, client.bottom - 1};
-
     const std::array<CDialog*, 5> pages = Pages();
     const UINT templates[] = {IDD_SYSTEM1_PAGE, IDD_SYSTEM2_PAGE, IDD_IO_PAGE, IDD_MODULE_PAGE,
                               IDD_EVENT_PAGE};
     // Each page initialises while it is created, before the connection opens.
     for (size_t i = 0; i < pages.size(); ++i)
         pages[i]->Create(templates[i], &m_tabPages);
-    for (CDialog* pPage : pages)
-        pPage->MoveWindow(pageRect, TRUE);
+    RecordLayout();
+    LayOutPages();
+    FitToWorkArea();
     for (int nTab = 0; nTab < 4; ++nTab)
         RefreshingPage(nTab)->ReportTo(&m_editStatus);
     for (CDialog* pPage : pages)
@@ -172,6 +191,201 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
 
     m_dlgTab1.StartRefresh();
     return TRUE;
+}
+
+// What every later layout starts from: each control's place at the DPI the window opened with,
+// the dialog font, the tab row's own height and the size of the whole client area.
+void CQuorvex_UtilityDlg::RecordLayout()
+{
+    m_nDpi = m_nLayoutDpi = WindowDpi(m_hWnd);
+    TakeOverDpiScaling(m_hWnd);
+    m_placed.clear();
+    std::vector<HWND> parents = {m_hWnd};
+    for (CDialog* pPage : Pages())
+    {
+        TakeOverDpiScaling(pPage->m_hWnd);
+        parents.push_back(pPage->m_hWnd);
+    }
+    for (HWND hParent : parents)
+        for (HWND hChild = ::GetWindow(hParent, GW_CHILD); hChild;
+             hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+            m_placed.push_back({hChild, RectInParent(hChild)});
+    m_hDialogFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT, 0, 0));
+    RECT item = {};
+    m_tabPages.GetItemRect(0, &item);
+    m_tabItem = {item.right - item.left, item.bottom - item.top};
+    RECT client = {};
+    GetClientRect(&client);
+    m_content = {client.right, client.bottom};
+}
+
+// The tab row's extra height and the top of the pages are pixels at 96 DPI; they grow with the
+// window's DPI, as the templates' dialog units do.
+void CQuorvex_UtilityDlg::LayOutPages()
+{
+    m_tabPages.SetItemSize({Scaled(m_tabItem.cx, m_nDpi, m_nLayoutDpi),
+                            Scaled(m_tabItem.cy, m_nDpi, m_nLayoutDpi) + Scaled(20, m_nDpi, 96)});
+    RECT client = {};
+    m_tabPages.GetClientRect(&client);
+    const RECT pageRect = {1, Scaled(41, m_nDpi, 96), client.right - 1, client.bottom - 1};
+    for (CDialog* pPage : Pages())
+        pPage->MoveWindow(pageRect, TRUE);
+}
+
+// On a monitor of another scale every control, font and the page area follow the new DPI, from
+// the places recorded at the first one, so moving back gives the same layout again.
+LRESULT CQuorvex_UtilityDlg::OnDpiChanged(WPARAM wParam, LPARAM lParam)
+{
+    const UINT dpi = HIWORD(wParam);
+    const RECT* pSuggested = reinterpret_cast<const RECT*>(lParam);
+    if (dpi == 0 || !pSuggested)
+        return 0;
+    ScrollTo(0, 0);
+    m_nDpi = dpi;
+    HFONT hFont = m_hDialogFont;
+    if (dpi != m_nLayoutDpi)
+    {
+        LOGFONTW font = {};
+        ::GetObjectW(m_hDialogFont, sizeof font, &font);
+        font.lfHeight = Scaled(font.lfHeight, dpi, m_nLayoutDpi);
+        hFont = ::CreateFontIndirectW(&font);
+    }
+    for (const Placed& placed : m_placed)
+    {
+        const RECT& at = placed.rect;
+        ::MoveWindow(
+            placed.hWnd, Scaled(at.left, dpi, m_nLayoutDpi), Scaled(at.top, dpi, m_nLayoutDpi),
+            Scaled(at.right, dpi, m_nLayoutDpi) - Scaled(at.left, dpi, m_nLayoutDpi),
+            Scaled(at.bottom, dpi, m_nLayoutDpi) - Scaled(at.top, dpi, m_nLayoutDpi), TRUE);
+        ::SendMessageW(placed.hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), FALSE);
+    }
+    if (m_hScaledFont)
+        ::DeleteObject(m_hScaledFont);
+    m_hScaledFont = hFont == m_hDialogFont ? nullptr : hFont;
+    LayOutPages();
+    ::SetWindowPos(m_hWnd, nullptr, pSuggested->left, pSuggested->top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitToWorkArea();
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    return 0;
+}
+
+// A window larger than its monitor's work area (a 7" panel, or 150 % on a 10" one) gets as large
+// as the work area with its title bar on it, and scroll bars for the rest of its client area.
+// Where it fits, it keeps its size and place and has no scroll bars.
+void CQuorvex_UtilityDlg::FitToWorkArea()
+{
+    ScrollTo(0, 0);
+    ::ShowScrollBar(m_hWnd, SB_BOTH, FALSE);
+    const SIZE content = {Scaled(m_content.cx, m_nDpi, m_nLayoutDpi),
+                          Scaled(m_content.cy, m_nDpi, m_nLayoutDpi)};
+    RECT window = {};
+    RECT client = {};
+    ::GetWindowRect(m_hWnd, &window);
+    GetClientRect(&client);
+    int width = content.cx + (window.right - window.left) - client.right;
+    int height = content.cy + (window.bottom - window.top) - client.bottom;
+    const RECT work = AfxGetWorkArea(m_hWnd);
+    const int workWidth = work.right - work.left;
+    const int workHeight = work.bottom - work.top;
+    bool vertical = height > workHeight;
+    bool horizontal = width > workWidth;
+    // Each scroll bar takes room from the other direction.
+    for (int round = 0; round < 2; ++round)
+    {
+        horizontal =
+            horizontal || width + (vertical ? ::GetSystemMetrics(SM_CXVSCROLL) : 0) > workWidth;
+        vertical =
+            vertical || height + (horizontal ? ::GetSystemMetrics(SM_CYHSCROLL) : 0) > workHeight;
+    }
+    if (!vertical && !horizontal)
+    {
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, width, height,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    width = std::min(width + (vertical ? ::GetSystemMetrics(SM_CXVSCROLL) : 0), workWidth);
+    height = std::min(height + (horizontal ? ::GetSystemMetrics(SM_CYHSCROLL) : 0), workHeight);
+    const int left = std::clamp<int>(window.left, work.left, work.right - width);
+    const int top = std::clamp<int>(window.top, work.top, work.bottom - height);
+    ::SetWindowPos(m_hWnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowScrollBar(m_hWnd, SB_VERT, vertical);
+    ::ShowScrollBar(m_hWnd, SB_HORZ, horizontal);
+    GetClientRect(&client);
+    SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    info.nMax = content.cy - 1;
+    info.nPage = static_cast<UINT>(client.bottom);
+    ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+    info.nMax = content.cx - 1;
+    info.nPage = static_cast<UINT>(client.right);
+    ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
+}
+
+void CQuorvex_UtilityDlg::ScrollTo(int x, int y)
+{
+    RECT client = {};
+    GetClientRect(&client);
+    const int maxX = std::max<int>(0, Scaled(m_content.cx, m_nDpi, m_nLayoutDpi) - client.right);
+    const int maxY = std::max<int>(0, Scaled(m_content.cy, m_nDpi, m_nLayoutDpi) - client.bottom);
+    x = std::clamp(x, 0, maxX);
+    y = std::clamp(y, 0, maxY);
+    if (x == m_scroll.x && y == m_scroll.y)
+        return;
+    ::ScrollWindowEx(m_hWnd, m_scroll.x - x, m_scroll.y - y, nullptr, nullptr, nullptr, nullptr,
+                     SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    m_scroll = {x, y};
+    ::SetScrollPos(m_hWnd, SB_HORZ, x, TRUE);
+    ::SetScrollPos(m_hWnd, SB_VERT, y, TRUE);
+}
+
+namespace
+{
+// Where a scroll bar's request leads, from where it stands.
+int ScrollRequest(HWND hWnd, int nBar, WORD nRequest, int nLine)
+{
+    SCROLLINFO info = {sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    ::GetScrollInfo(hWnd, nBar, &info);
+    switch (nRequest)
+    {
+    case SB_LINEUP:
+        return info.nPos - nLine;
+    case SB_LINEDOWN:
+        return info.nPos + nLine;
+    case SB_PAGEUP:
+        return info.nPos - static_cast<int>(info.nPage);
+    case SB_PAGEDOWN:
+        return info.nPos + static_cast<int>(info.nPage);
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        return info.nTrackPos;
+    case SB_TOP:
+        return 0;
+    case SB_BOTTOM:
+        return info.nMax;
+    default:
+        return info.nPos;
+    }
+}
+} // namespace
+
+LRESULT CQuorvex_UtilityDlg::OnVScroll(WPARAM wParam, LPARAM)
+{
+    ScrollTo(m_scroll.x, ScrollRequest(m_hWnd, SB_VERT, LOWORD(wParam), Scaled(16, m_nDpi, 96)));
+    return 0;
+}
+
+LRESULT CQuorvex_UtilityDlg::OnHScroll(WPARAM wParam, LPARAM)
+{
+    ScrollTo(ScrollRequest(m_hWnd, SB_HORZ, LOWORD(wParam), Scaled(16, m_nDpi, 96)), m_scroll.y);
+    return 0;
+}
+
+LRESULT CQuorvex_UtilityDlg::OnMouseWheel(WPARAM wParam, LPARAM)
+{
+    // Three lines a notch, as Windows' default.
+    const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+    ScrollTo(m_scroll.x, m_scroll.y - notches * 3 * Scaled(16, m_nDpi, 96));
+    return 0;
 }
 
 void CQuorvex_UtilityDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* pResult)
@@ -288,6 +502,9 @@ HCURSOR CQuorvex_UtilityDlg::OnQueryDragIcon()
 void CQuorvex_UtilityDlg::OnDestroy()
 {
     CDialog::OnDestroy();
+    if (m_hScaledFont)
+        ::DeleteObject(m_hScaledFont);
+    m_hScaledFont = nullptr;
     // Without the device, a Disconnect could end the session of the program that holds it.
     if (!m_bDeviceHeld)
         return;

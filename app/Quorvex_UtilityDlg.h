@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "events/EventPage.h"
 #include "pages/System1Page.h"
@@ -41,8 +42,33 @@ protected:
     void OnTcnSelchangeTab(NMHDR* pNMHDR, LRESULT* pResult);
     void OnBnClickedLoadDefault();
     void OnBnClickedSave();
+    LRESULT OnDpiChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnVScroll(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHScroll(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
 
 private:
+    // A control and its place in its parent at the DPI the window opened with.
+    struct Placed
+    {
+        HWND hWnd;
+        RECT rect;
+    };
+
+    void RecordLayout();
+    void LayOutPages();
+    void FitToWorkArea();
+    void ScrollTo(int x, int y);
+
+    UINT m_nDpi = 96;       // the monitor's the window is on
+    UINT m_nLayoutDpi = 96; // the one m_placed, m_tabItem and m_content were taken at
+    std::vector<Placed> m_placed;
+    SIZE m_tabItem = {}; // a tab's own size, before the extra height
+    SIZE m_content = {}; // the whole client area
+    POINT m_scroll = {}; // how far the client area is scrolled
+    HFONT m_hDialogFont = nullptr;
+    HFONT m_hScaledFont = nullptr; // owned: the dialog font at another DPI
+
     // The five pages in tab order.
     std::array<CDialog*, 5> Pages();
     // The settings page of a tab, or nullptr for "Event" and for no tab.

@@ -29,13 +29,27 @@ public:
     void GetLocalTime(SYSTEMTIME* pTime) override { ::GetLocalTime(pTime); }
 };
 
+class Win32Screen : public IScreen
+{
+public:
+    RECT GetWorkArea(HWND hWnd) override
+    {
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof monitor;
+        ::GetMonitorInfoW(::MonitorFromWindow(hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
+        return monitor.rcWork;
+    }
+};
+
 Win32Timers g_win32Timers;
 Win32MessageBoxes g_win32MessageBoxes;
 Win32Clock g_win32Clock;
+Win32Screen g_win32Screen;
 
 std::atomic<ITimerService*> g_pTimers{&g_win32Timers};
 std::atomic<IMessageBoxService*> g_pMessageBoxes{&g_win32MessageBoxes};
 std::atomic<ILocalClock*> g_pClock{&g_win32Clock};
+std::atomic<IScreen*> g_pScreen{&g_win32Screen};
 } // namespace
 
 void AfxSetTimerService(ITimerService* pService)
@@ -53,6 +67,11 @@ void AfxSetLocalClock(ILocalClock* pClock)
     g_pClock = pClock ? pClock : &g_win32Clock;
 }
 
+void AfxSetScreen(IScreen* pScreen)
+{
+    g_pScreen = pScreen ? pScreen : &g_win32Screen;
+}
+
 ITimerService& AfxGetTimerService()
 {
     return *g_pTimers;
@@ -66,4 +85,9 @@ int AfxShowMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT n
 void AfxGetLocalTime(SYSTEMTIME* pTime)
 {
     g_pClock.load()->GetLocalTime(pTime);
+}
+
+RECT AfxGetWorkArea(HWND hWnd)
+{
+    return g_pScreen.load()->GetWorkArea(hWnd);
 }

@@ -5,6 +5,7 @@
 // with --device-lock, that the window and quorvexctl never use the device at once.
 #include "tests/support/Child.h"
 #include "tests/support/Files.h"
+#include "tests/support/Layout.h"
 #include "tests/support/StartCost.h"
 #include <windows.h>
 #include <commctrl.h>
@@ -809,148 +810,6 @@ int ScreenDpi()
     return dpi;
 }
 
-std::string Describe(HWND control)
-{
-    std::wstring text = Text(control);
-    if (text.size() > 40)
-        text = text.substr(0, 37) + L"...";
-    return Narrow(ClassName(control)) + " " + std::to_string(GetDlgCtrlID(control)) + " " +
-           Quoted(text);
-}
-
-std::string Describe(const RECT& rect)
-{
-    return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + ")-(" +
-           std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ")";
-}
-
-bool Inside(const RECT& inner, const RECT& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
-// Rectangles that only touch do not overlap: a label may end where its field begins.
-bool Overlap(const RECT& a, const RECT& b)
-{
-    RECT common = {};
-    return IntersectRect(&common, &a, &b) != FALSE;
-}
-
-bool IsGroupBox(HWND control)
-{
-    return ClassName(control) == L"Button" &&
-           (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
-}
-
-RECT ScreenRect(HWND window)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    return rect;
-}
-
-RECT ClientScreenRect(HWND window)
-{
-    RECT rect = {};
-    GetClientRect(window, &rect);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-// The visible child windows of one window must lie inside the area and not overlap, but for a
-// group box and the controls it holds. A control that crosses a group box's frame is a fault.
-void CheckControls(const std::string& where, HWND parent, const RECT& area,
-                   std::vector<std::string>& faults)
-{
-    std::vector<HWND> controls;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (IsWindowVisible(child))
-            controls.push_back(child);
-    for (size_t i = 0; i < controls.size(); ++i)
-    {
-        const RECT rect = ScreenRect(controls[i]);
-        if (!Inside(rect, area))
-            faults.push_back(where + ": " + Describe(controls[i]) + " at " + Describe(rect) +
-                             " reaches outside " + Describe(area));
-        for (size_t j = i + 1; j < controls.size(); ++j)
-        {
-            const RECT other = ScreenRect(controls[j]);
-            if (!Overlap(rect, other))
-                continue;
-            const bool held = (IsGroupBox(controls[i]) && Inside(other, rect)) ||
-                              (IsGroupBox(controls[j]) && Inside(rect, other));
-            if (!held)
-                faults.push_back(where + ": " + Describe(controls[i]) + " at " + Describe(rect) +
-                                 " overlaps " + Describe(controls[j]) + " at " + Describe(other));
-        }
-    }
-}
-
-// The tab control's row of items, in screen coordinates. TCM_GETITEMRECT writes through a
-// pointer, so the rectangle is read back from memory in the program's own process.
-RECT TabRow(HWND tab)
-{
-    const HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
-                                       FALSE, ProcessOf(tab));
-    void* remote = process ? VirtualAllocEx(process, nullptr, sizeof(RECT),
-                                            MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
-                           : nullptr;
-    RECT row = {};
-    bool read = remote != nullptr;
-    const int count = read ? int(Send(tab, TCM_GETITEMCOUNT)) : 0;
-    for (int i = 0; read && i < count; ++i)
-    {
-        RECT item = {};
-        read = Send(tab, TCM_GETITEMRECT, WPARAM(i), LPARAM(remote)) &&
-               ReadProcessMemory(process, remote, &item, sizeof(item), nullptr);
-        UnionRect(&row, &row, &item);
-    }
-    if (remote)
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    if (process)
-        CloseHandle(process);
-    if (!read || count == 0)
-        Fail("the rectangles of the tabs could not be read");
-    MapWindowPoints(tab, nullptr, reinterpret_cast<POINT*>(&row), 2);
-    return row;
-}
-
-// What the main window shows must fit: the window on the screen, its controls in its client area,
-// the row of tabs in the tab control without a scroller, each page below the row and inside the
-// tab control, and each page's controls inside the page.
-std::vector<std::string> LayoutFaults(const MainWindow& main, Tab shown)
-{
-    std::vector<std::string> faults;
-    const std::string page = std::string("\"") + kTabNames[shown] + "\"";
-    MONITORINFO monitor = {};
-    monitor.cbSize = sizeof(monitor);
-    GetMonitorInfoW(MonitorFromWindow(main.window, MONITOR_DEFAULTTONEAREST), &monitor);
-    if (!Inside(ScreenRect(main.window), monitor.rcWork))
-        faults.push_back("the main window at " + Describe(ScreenRect(main.window)) +
-                         " does not fit the screen's work area " + Describe(monitor.rcWork));
-    CheckControls("main window", main.window, ClientScreenRect(main.window), faults);
-
-    const RECT tabArea = ClientScreenRect(main.tab);
-    const RECT row = TabRow(main.tab);
-    if (!Inside(row, tabArea))
-        faults.push_back("the row of tabs at " + Describe(row) + " does not fit the tab control " +
-                         Describe(tabArea));
-    for (HWND child = GetWindow(main.tab, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (IsWindowVisible(child) && ClassName(child) == L"msctls_updown32")
-            faults.push_back("the tabs do not fit in one row: the tab control shows a scroller");
-
-    RECT pageArea = tabArea;
-    pageArea.top = row.bottom;
-    const RECT pageRect = ScreenRect(main.Page(shown));
-    if (!Inside(pageRect, pageArea))
-        faults.push_back("the page " + page + " at " + Describe(pageRect) +
-                         " reaches outside the tab control's area below the tabs " +
-                         Describe(pageArea));
-    CheckControls("page " + page, main.Page(shown), ClientScreenRect(main.Page(shown)), faults);
-    return faults;
-}
-
 int MakePictures(const std::wstring& folder)
 {
     // Aware of the DPI, so that rectangles and the screen copy are in the screen's own pixels.
@@ -986,7 +845,9 @@ int MakePictures(const std::wstring& folder)
         const std::wstring path = folder + L"\\" + files[tab] + suffix + L".bmp";
         SaveWindowBitmap(main.window, path);
         Step("saved " + Narrow(path));
-        const std::vector<std::string> found = LayoutFaults(main, Tab(tab));
+        const std::vector<std::string> found =
+            LayoutFaults({main.window, main.tab, main.Page(Tab(tab)), kTabNames[tab],
+                          WorkArea(main.window), ContentArea(main.window)});
         Step(std::string("layout of \"") + kTabNames[tab] + "\" at " + std::to_string(dpi) +
              " DPI: " +
              (found.empty() ? "everything fits, nothing overlaps"
