@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "bench/Report.h"
+#include "bench/Comparison.h"
 #include "tests/support/Statistics.h"
 
 namespace

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Comparison.h"
 #include "bench/Report.h"
 #include "bench/WineHost.h"
 #include "tests/support/Files.h"
@@ -256,6 +257,7 @@ int wmain(int argc, wchar_t** argv)
     results.loadAfter = LoadAverage();
 
     PrintReport(results);
+    PrintComparison(results);
 
     std::printf("\nDevice calls (median of 200 each, in the driver's process):");
     for (size_t i = 0; i < perCall.size(); ++i)

@@ -357,5 +357,4 @@ void PrintReport(Results& results)
     PrintIdle(results);
     PrintFootprint(results);
     PrintAlarms(results);
-    PrintComparison(results);
 }

@@ -27,9 +27,8 @@ struct Results
     std::vector<std::string> problems;
 };
 
+// The table of the program's figures; an alarm harness's problem joins results.problems.
 void PrintReport(Results& results);
-// The program and a changed build, measured in turn in this run.
-void PrintComparison(const Results& results);
 
 void Section(const char* title);
 struct SeriesFigures

@@ -1,6 +1,7 @@
 // Runs the built program with the device simulator and drives it from outside, as a user would:
 // only messages that are safe between processes (window texts, indexes, clicks), every wait
-// bounded. With --pictures <folder> it instead saves a bitmap of the main window on each page;
+// bounded. With --pictures <folder> [<screen>] it instead saves a bitmap of the main window on
+// each page (the screen, e.g. 800x480, names the pictures of a small one);
 // with --program <exe> --system1-only it checks only that the given program's "System 1" fills;
 // with --device-lock, that the window and quorvexctl never use the device at once.
 #include "tests/support/Child.h"
@@ -810,12 +811,14 @@ int ScreenDpi()
     return dpi;
 }
 
-int MakePictures(const std::wstring& folder)
+int MakePictures(const std::wstring& folder, const std::wstring& screen)
 {
     // Aware of the DPI, so that rectangles and the screen copy are in the screen's own pixels.
     SetProcessDPIAware();
     const int dpi = ScreenDpi();
-    const std::wstring suffix = dpi == 96 ? L"" : L"-" + std::to_wstring(dpi);
+    // "-800x480" for a small screen, "-144" for another DPI.
+    const std::wstring suffix =
+        (screen.empty() ? L"" : L"-" + screen) + (dpi == 96 ? L"" : L"-" + std::to_wstring(dpi));
     const std::wstring exe = ProgramPath();
     const std::wstring flash = NewDevice();
     CreateDirectoryW(folder.c_str(), nullptr);
@@ -870,8 +873,8 @@ int wmain(int argc, wchar_t** argv)
 {
     try
     {
-        if (argc == 3 && std::wstring(argv[1]) == L"--pictures")
-            return MakePictures(argv[2]);
+        if ((argc == 3 || argc == 4) && std::wstring(argv[1]) == L"--pictures")
+            return MakePictures(argv[2], argc == 4 ? argv[3] : L"");
         if (argc == 2 && std::wstring(argv[1]) == L"--device-lock")
             return RunDeviceLock();
         if (argc == 4 && std::wstring(argv[1]) == L"--program" &&
@@ -879,7 +882,8 @@ int wmain(int argc, wchar_t** argv)
             return CheckSystem1Only(argv[2]);
         if (argc != 1)
         {
-            std::printf("usage: end_to_end [--pictures <folder> | --program <exe> --system1-only | "
+            std::printf("usage: end_to_end [--pictures <folder> [<screen>] | --program <exe> "
+                        "--system1-only | "
                         "--device-lock]\n");
             return 2;
         }
