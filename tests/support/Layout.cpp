@@ -134,16 +134,28 @@ RECT ContentArea(HWND window)
     RECT area = ClientScreenRect(window);
     const LONG style = GetWindowLongW(window, GWL_STYLE);
     SCROLLINFO info = {sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
-    if ((style & WS_VSCROLL) && GetScrollInfo(window, SB_VERT, &info))
+    bool known = true;
+    if (style & WS_VSCROLL)
     {
+        known = GetScrollInfo(window, SB_VERT, &info) != FALSE;
         area.top -= info.nPos;
-        area.bottom = area.top + info.nMax + 1;
+        area.bottom = known ? area.top + info.nMax + 1 : area.bottom;
     }
-    if ((style & WS_HSCROLL) && GetScrollInfo(window, SB_HORZ, &info))
+    if (style & WS_HSCROLL)
     {
+        const bool horizontal = GetScrollInfo(window, SB_HORZ, &info) != FALSE;
+        known = known && horizontal;
         area.left -= info.nPos;
-        area.right = area.left + info.nMax + 1;
+        area.right = horizontal ? area.left + info.nMax + 1 : area.right;
     }
+    // Wine tells another process nothing of a window's scroll bars: the area then reaches as far
+    // as the window's controls do.
+    if (!known)
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        {
+            const RECT rect = ScreenRect(child);
+            UnionRect(&area, &area, &rect);
+        }
     return area;
 }
 
