@@ -312,6 +312,18 @@ void CQuorvex_UtilityDlg::FitToWorkArea()
     ::ShowScrollBar(m_hWnd, SB_VERT, vertical);
     ::ShowScrollBar(m_hWnd, SB_HORZ, horizontal);
     GetClientRect(&client);
+    // A scroll bar of another width than the system's metric (a monitor of another scale) may
+    // still leave the client area short in the other direction.
+    if (client.right < content.cx && !horizontal)
+    {
+        ::ShowScrollBar(m_hWnd, SB_HORZ, TRUE);
+        GetClientRect(&client);
+    }
+    if (client.bottom < content.cy && !vertical)
+    {
+        ::ShowScrollBar(m_hWnd, SB_VERT, TRUE);
+        GetClientRect(&client);
+    }
     SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
     info.nMax = content.cy - 1;
     info.nPage = static_cast<UINT>(client.bottom);
