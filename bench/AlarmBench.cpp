@@ -112,7 +112,7 @@ Burst RunBurst(HWND probed, int count, double limitMs, Report report, Finish fin
     return burst;
 }
 
-// Answers every message and does nothing: the floor of one cross-thread send per line.
+// Answers every message and does nothing: the baseline of one cross-thread send per line.
 class Sink
 {
 public:
@@ -188,7 +188,7 @@ struct Options
 
 struct Results
 {
-    Series shown, hidden, sustained, floor;
+    Series shown, hidden, sustained, baseline;
     std::vector<double> idleAnswers;
     std::string problem;
 };
@@ -233,7 +233,7 @@ void Measure(CQuorvex_UtilityDlg& dlg, const Options& options, Results& results)
     Sink sink;
     for (int round = 0; round < options.rounds; ++round)
     {
-        results.floor.Add(RunBurst(
+        results.baseline.Add(RunBurst(
             sink.Window(), options.alarms, 1e12,
             [&]
             {
@@ -337,7 +337,7 @@ int wmain(int argc, wchar_t** argv)
     results.shown.Print("shown");
     results.hidden.Print("hidden");
     results.sustained.Print("sustained");
-    results.floor.Print("floor");
+    results.baseline.Print("baseline");
     std::printf("alarm.idle.answer_median=%.3f\n", Median(results.idleAnswers));
     std::printf("alarm.idle.answer_p95=%.3f\n", Percentile(results.idleAnswers, 95));
     std::printf("alarm.problem=%s\n", results.problem.empty() ? "none" : results.problem.c_str());

@@ -55,7 +55,7 @@ void PrintComparison(const Results& r)
     if (!r.compare.empty())
     {
         CompareRow("start to window visible", Median(r.ourStarts), Median(r.otherStarts), "ms");
-        CompareRow("  ratio to the floor", Median(r.startRatios), Median(r.otherRatios), "x");
+        CompareRow("  ratio to the baseline", Median(r.startRatios), Median(r.otherRatios), "x");
         for (const Compared& compared : kComparedRuns)
             CompareRow(compared.label, Median(Collect(r.runs, compared.value)),
                        Median(Collect(r.otherRuns, compared.value)), compared.unit);
@@ -66,7 +66,7 @@ void PrintComparison(const Results& r)
                        SpacingFigures(r.runs, page, live).median,
                        SpacingFigures(r.otherRuns, page, live).median, "ms");
     }
-    for (const char* series : {"alarm.hidden", "alarm.shown", "alarm.sustained", "alarm.floor"})
+    for (const char* series : {"alarm.hidden", "alarm.shown", "alarm.sustained", "alarm.baseline"})
     {
         if (r.otherAlarms.empty())
             break;

@@ -1,4 +1,4 @@
-// Starts the program and the floor program from outside, as a user would, and measures start-up,
+// Starts the program and the baseline program from outside, as a user would, and measures start-up,
 // the pacing of the device reads, the idle cost and the footprint; then runs the start-up probe and
 // the alarm-path harness and prints one table with the goals beside the figures. Given --compare
 // (and --compare-alarms) it measures a changed build in turn with the program in the same run and
@@ -124,7 +124,7 @@ int wmain(int argc, wchar_t** argv)
     Paths& paths = results.paths;
     paths.program = FullPath(here + L"..\\bin\\Quorvex_Utility.exe");
     paths.simulator = FullPath(here + L"..\\bin\\Quorvex.dll");
-    paths.floor = FullPath(here + L"bench_floor.exe");
+    paths.baseline = FullPath(here + L"bench_baseline.exe");
     paths.alarms = FullPath(here + L"bench_alarms.exe");
     paths.parts = FullPath(here + L"bench_parts.exe");
     if (!options.program.empty())
@@ -148,7 +148,7 @@ int wmain(int argc, wchar_t** argv)
     if (options.warmUp)
     {
         // Only starts the desktop process and fills the caches; measures nothing.
-        StartAndClose(paths.floor, L"Quorvex Bench Floor", NewScratch(paths, L"warm", 0));
+        StartAndClose(paths.baseline, L"Quorvex Bench Baseline", NewScratch(paths, L"warm", 0));
         return 0;
     }
     results.loadBefore = LoadAverage();
@@ -171,8 +171,8 @@ int wmain(int argc, wchar_t** argv)
         const Scratch scratch = NewScratch(paths, L"start", i);
         // Each start in turn goes first.
         StartOnly started[3];
-        const std::wstring* exes[3] = {&paths.floor, &paths.program, &options.compare};
-        const wchar_t* captions[3] = {L"Quorvex Bench Floor", L"Quorvex Utility",
+        const std::wstring* exes[3] = {&paths.baseline, &paths.program, &options.compare};
+        const wchar_t* captions[3] = {L"Quorvex Bench Baseline", L"Quorvex Utility",
                                       L"Quorvex Utility"};
         const int count = comparing ? 3 : 2;
         for (int k = 0; k < count; ++k)
@@ -182,7 +182,7 @@ int wmain(int argc, wchar_t** argv)
         }
         if (i == 0 || !started[0].ok || !started[1].ok || (comparing && !started[2].ok))
             continue;
-        results.floorStarts.push_back(started[0].visibleMs);
+        results.baselineStarts.push_back(started[0].visibleMs);
         results.ourStarts.push_back(started[1].visibleMs);
         results.startRatios.push_back(started[1].visibleMs / started[0].visibleMs);
         if (comparing)
@@ -193,7 +193,7 @@ int wmain(int argc, wchar_t** argv)
     }
 
     Progress("runs: %d of the program (start, every page, %.0f s idle on \"System 1\", \"I/O\" and "
-             "\"Event\") and of the floor, in turn",
+             "\"Event\") and of the baseline, in turn",
              options.runs, options.idleSeconds);
     for (int i = 1; i <= options.runs; ++i)
     {
@@ -208,23 +208,23 @@ int wmain(int argc, wchar_t** argv)
                 results.problems.push_back(
                     Format("compared build, run %d: %s", i, run.problem.c_str()));
         }
-        FloorRun floorRun = RunFloor(paths, i, options.serverPid, options.idleSeconds);
-        if (floorRun.ok)
-            results.floorRuns.push_back(floorRun);
+        BaselineRun baselineRun = RunBaseline(paths, i, options.serverPid, options.idleSeconds);
+        if (baselineRun.ok)
+            results.baselineRuns.push_back(baselineRun);
         else
-            results.problems.push_back(Format("floor run %d failed", i));
-        FloorRun ticking = RunFloor(paths, 200 + i, options.serverPid, options.idleSeconds,
-                                    int(kLivePollInterval));
+            results.problems.push_back(Format("baseline run %d failed", i));
+        BaselineRun ticking = RunBaseline(paths, 200 + i, options.serverPid, options.idleSeconds,
+                                          int(kLivePollInterval));
         if (ticking.ok)
-            results.tickingFloorRuns.push_back(ticking);
+            results.tickingBaselineRuns.push_back(ticking);
         else
-            results.problems.push_back(Format("ticking floor run %d failed", i));
-        FloorRun twoTimers = RunFloor(paths, 300 + i, options.serverPid, options.idleSeconds,
-                                      int(kLivePollInterval), 2);
+            results.problems.push_back(Format("ticking baseline run %d failed", i));
+        BaselineRun twoTimers = RunBaseline(paths, 300 + i, options.serverPid, options.idleSeconds,
+                                            int(kLivePollInterval), 2);
         if (twoTimers.ok)
-            results.twoTimerFloorRuns.push_back(twoTimers);
+            results.twoTimerBaselineRuns.push_back(twoTimers);
         else
-            results.problems.push_back(Format("two-timer floor run %d failed", i));
+            results.problems.push_back(Format("two-timer baseline run %d failed", i));
         FullRun run = RunProgram(paths, i, options.serverPid, options.idleSeconds);
         if (run.ok)
             results.runs.push_back(run);

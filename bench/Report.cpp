@@ -103,25 +103,24 @@ void PrintHeading(const Results& r)
                 "before and %s after\n",
                 WineVersion().c_str(), system.dwNumberOfProcessors, r.loadBefore.c_str(),
                 r.loadAfter.c_str());
-    std::printf(
-        "Figures are medians over r.runs: %zu start-up pairs, %zu full r.runs of the program, "
-        "%zu of the floor, %s alarm rounds.\n",
-        r.ourStarts.size(), r.runs.size(), r.floorRuns.size(),
-        r.alarms.count("alarm.rounds") ? r.alarms.at("alarm.rounds").c_str() : "no");
+    std::printf("Figures are medians over runs: %zu start-up pairs, %zu full runs of the program, "
+                "%zu of the baseline, %s alarm rounds.\n",
+                r.ourStarts.size(), r.runs.size(), r.baselineRuns.size(),
+                r.alarms.count("alarm.rounds") ? r.alarms.at("alarm.rounds").c_str() : "no");
     std::printf("\n  %-46s %-20s %-36s %-20s %s\n", "measure", "figure", "compared with", "goal",
                 "result");
 }
 
-// From the process start to a full first page, against the floor program.
+// From the process start to a full first page, against the baseline program.
 void PrintStartup(const Results& r)
 {
     Section("Start-up");
     {
-        const double ours = Median(r.ourStarts), floor = Median(r.floorStarts);
+        const double ours = Median(r.ourStarts), baseline = Median(r.baselineStarts);
         const double ratio = Median(r.startRatios);
-        Row("process start to main window visible", Ms(ours), "floor " + Ms(floor),
-            "<= 1.10 x floor", "");
-        Row("  ratio to the floor (median of pairs)", Format("%.3f x", ratio),
+        Row("process start to main window visible", Ms(ours), "baseline " + Ms(baseline),
+            "<= 1.10 x baseline", "");
+        Row("  ratio to the baseline (median of pairs)", Format("%.3f x", ratio),
             Format("ratios %.3f..%.3f", Percentile(r.startRatios, 0),
                    Percentile(r.startRatios, 100)),
             "<= 1.10 x", Verdict(!std::isnan(ratio), ratio <= 1.10));
@@ -153,7 +152,7 @@ void PrintParts(const Results& r)
         const auto partRow = [&](const std::string& what, const std::string& key)
         { Row(what, Ms(Part(r, key + "_ms")), Format("%+.2f MB", Part(r, key + "_mb")), "", ""); };
         Row("process start to the entry point", Ms(Part(r, "entry_ms")),
-            "the floor's whole start " + Ms(Median(r.floorStarts)), "", "");
+            "the baseline's whole start " + Ms(Median(r.baselineStarts)), "", "");
         partRow("common controls initialised", "controls_init");
         partRow("simulator Quorvex.dll loaded", "simulator");
         partRow("main window, template 102", "main_window");
@@ -201,7 +200,7 @@ void PrintPacing(const Results& r)
     }
 }
 
-// CPU at rest, against the floor program.
+// CPU at rest, against the baseline program.
 void PrintIdle(const Results& r)
 {
     Section(
@@ -236,11 +235,12 @@ void PrintIdle(const Results& r)
         idleRow(
             "\"Event\": two timers, no reads (reference)",
             [](const FullRun& r) { return r.idleEvent; }, false);
-        const auto floorRow = [&](const char* what, const std::vector<FloorRun>& floors)
+        const auto baselineRow = [&](const char* what, const std::vector<BaselineRun>& baselines)
         {
-            const auto figure = [&](auto field) {
-                return Percent(
-                    Median(Collect(floors, [&](const FloorRun& r) { return field(r.idle); })));
+            const auto figure = [&](auto field)
+            {
+                return Percent(Median(
+                    Collect(baselines, [&](const BaselineRun& r) { return field(r.idle); })));
             };
             Row(what,
                 figure([](const IdleCost& c) { return c.processPercent; }) + ", " +
@@ -249,34 +249,35 @@ void PrintIdle(const Results& r)
                     ", Wine server " + figure([](const IdleCost& c) { return c.serverPercent; }),
                 "", "");
         };
-        floorRow("floor program at rest (reference)", r.floorRuns);
-        floorRow("floor with a 200 ms timer re-armed (reference)", r.tickingFloorRuns);
-        floorRow("floor with two such timers (reference)", r.twoTimerFloorRuns);
+        baselineRow("baseline program at rest (reference)", r.baselineRuns);
+        baselineRow("baseline with a 200 ms timer re-armed (reference)", r.tickingBaselineRuns);
+        baselineRow("baseline with two such timers (reference)", r.twoTimerBaselineRuns);
     }
 }
 
-// Memory and size, against the floor program.
+// Memory and size, against the baseline program.
 void PrintFootprint(const Results& r)
 {
     Section("Footprint (at the end of each run, after every page was shown)");
     {
         const double exe = double(FileSize(r.paths.program));
         Row("Quorvex_Utility.exe size", Format("%.0f bytes", exe),
-            Format("floor exe %lld bytes", FileSize(r.paths.floor)), "<= 1 MB",
+            Format("baseline exe %lld bytes", FileSize(r.paths.baseline)), "<= 1 MB",
             Verdict(exe > 0, exe <= 1024.0 * 1024.0));
-        const auto figures = [&](auto field, double& ours, double& floor)
+        const auto figures = [&](auto field, double& ours, double& baseline)
         {
             ours = Median(Collect(r.runs, [&](const FullRun& r) { return field(r.footprint); }));
-            floor =
-                Median(Collect(r.floorRuns, [&](const FloorRun& r) { return field(r.footprint); }));
+            baseline = Median(
+                Collect(r.baselineRuns, [&](const BaselineRun& r) { return field(r.footprint); }));
         };
         const auto memoryRow = [&](const char* what, auto field)
         {
-            double ours, floor;
-            figures(field, ours, floor);
+            double ours, baseline;
+            figures(field, ours, baseline);
             Row(what, Mb(ours),
-                "floor " + Mb(floor) + Format(", %+.2f MB", (ours - floor) / (1024.0 * 1024.0)), "",
-                "");
+                "baseline " + Mb(baseline) +
+                    Format(", %+.2f MB", (ours - baseline) / (1024.0 * 1024.0)),
+                "", "");
         };
         memoryRow("peak working set, as Wine shows it",
                   [](const Footprint& f) { return f.peakWorkingSet; });
@@ -292,12 +293,13 @@ void PrintFootprint(const Results& r)
         memoryRow("  PagefileUsage", [](const Footprint& f) { return f.pagefileUsage; });
         memoryRow("  committed private regions (VirtualQueryEx)",
                   [](const Footprint& f) { return f.committedPrivate; });
-        double ours, floor;
+        double ours, baseline;
         figures([](const Footprint& f)
                 { return f.resident.valid ? f.resident.windowsVisible : NAN; },
-                ours, floor);
+                ours, baseline);
         Row("working set as Windows would count it (est.)", Mb(ours),
-            "floor " + Mb(floor) + Format(", %+.2f MB", (ours - floor) / (1024.0 * 1024.0)),
+            "baseline " + Mb(baseline) +
+                Format(", %+.2f MB", (ours - baseline) / (1024.0 * 1024.0)),
             "<= 8 MB", Verdict(!std::isnan(ours), ours <= 8 * 1024.0 * 1024.0));
     }
 }
@@ -305,7 +307,7 @@ void PrintFootprint(const Results& r)
 // The alarm path, from the harness; its problem joins the others.
 void PrintAlarms(Results& r)
 {
-    Section(Format("Alarm path (in-process harness, %s r.alarms from a foreign thread)",
+    Section(Format("Alarm path (in-process harness, %s alarms from a foreign thread)",
                    r.alarms.count("alarm.lines") ? r.alarms.at("alarm.lines").c_str() : "no")
                 .c_str());
     if (r.alarms.empty())
@@ -318,7 +320,7 @@ void PrintAlarms(Results& r)
             const double median = Value(r.alarms, key + ".answer_median");
             const double p95 = Value(r.alarms, key + ".answer_p95");
             Row(what, "", "", "", "");
-            Row("  r.alarms per second, until the last is listed", Format("%.0f", rate),
+            Row("  alarms per second, until the last is listed", Format("%.0f", rate),
                 Format("slowest round %.0f", Value(r.alarms, key + ".rate_min")),
                 judged ? ">= 20000 lines/s" : "",
                 judged ? Verdict(!std::isnan(rate), rate >= 20000) : "");
@@ -331,12 +333,12 @@ void PrintAlarms(Results& r)
         const double shownLines = Value(r.alarms, "alarm.shown.lines");
         alarmRows(
             shownLines < Value(r.alarms, "alarm.lines")
-                ? Format("\"Event\" shown (bursts cut at 10 s: %.0f r.alarms or more)", shownLines)
+                ? Format("\"Event\" shown (bursts cut at 10 s: %.0f alarms or more)", shownLines)
                       .c_str()
                 : "\"Event\" shown",
             "alarm.shown", true);
-        alarmRows("\"Event\" shown, r.alarms without pause for 2 s", "alarm.sustained", true);
-        alarmRows("floor: one sent message per alarm to a bare window", "alarm.floor", false);
+        alarmRows("\"Event\" shown, alarms without pause for 2 s", "alarm.sustained", true);
+        alarmRows("baseline: one sent message per alarm to a bare window", "alarm.baseline", false);
         Row("at rest: answer, median / p95",
             Format("%.2f / %.2f ms", Value(r.alarms, "alarm.idle.answer_median"),
                    Value(r.alarms, "alarm.idle.answer_p95")),

@@ -19,9 +19,9 @@ struct Results
     std::string loadBefore, loadAfter;
     std::vector<double> perCall; // each "System 1" read in the driver's process
     double deviceCallsMs = NAN, laterCallsMs = NAN, earlierCallsMs = NAN;
-    std::vector<double> ourStarts, floorStarts, startRatios, otherStarts, otherRatios;
+    std::vector<double> ourStarts, baselineStarts, startRatios, otherStarts, otherRatios;
     std::vector<FullRun> runs, otherRuns;
-    std::vector<FloorRun> floorRuns, tickingFloorRuns, twoTimerFloorRuns;
+    std::vector<BaselineRun> baselineRuns, tickingBaselineRuns, twoTimerBaselineRuns;
     std::map<std::string, double> parts; // the start-up probe's medians
     std::map<std::string, std::string> alarms, otherAlarms;
     std::vector<std::string> problems;

@@ -221,12 +221,12 @@ FullRun RunProgram(const Paths& paths, int run, int serverPid, double idleSecond
     return result;
 }
 
-FloorRun RunFloor(const Paths& paths, int run, int serverPid, double idleSeconds, int tickMs,
-                  int timers)
+BaselineRun RunBaseline(const Paths& paths, int run, int serverPid, double idleSeconds, int tickMs,
+                        int timers)
 {
-    FloorRun result;
-    const Scratch scratch = NewScratch(paths, L"floor", run);
-    Process process(paths.floor, scratch.flash, ScenarioFor(scratch),
+    BaselineRun result;
+    const Scratch scratch = NewScratch(paths, L"baseline", run);
+    Process process(paths.baseline, scratch.flash, ScenarioFor(scratch),
                     tickMs ? L"--tick-ms " + std::to_wstring(tickMs) + L" --timers " +
                                  std::to_wstring(timers)
                            : L"");
@@ -234,7 +234,7 @@ FloorRun RunFloor(const Paths& paths, int run, int serverPid, double idleSeconds
     if (!process.Started() ||
         !PollEveryMs(
             process, kStartTimeoutMs,
-            [&] { return (window = VisibleMainWindow(process.Id(), L"Quorvex Bench Floor")); }))
+            [&] { return (window = VisibleMainWindow(process.Id(), L"Quorvex Bench Baseline")); }))
         return result;
     result.visibleMs = NowMs() - process.StartMs();
     Sleep(1000);
@@ -314,7 +314,7 @@ AlarmFigures(const std::vector<std::map<std::string, std::string>>& rounds)
             }
             values[key].push_back(std::atof(value.c_str()));
         }
-    for (const char* series : {"alarm.hidden", "alarm.shown", "alarm.sustained", "alarm.floor"})
+    for (const char* series : {"alarm.hidden", "alarm.shown", "alarm.sustained", "alarm.baseline"})
     {
         const std::string key = series;
         figures[key + ".rate"] = Format("%f", Median(values[key + ".rate"]));

@@ -18,7 +18,7 @@ struct Paths
 {
     std::wstring program;
     std::wstring simulator;
-    std::wstring floor;
+    std::wstring baseline;
     std::wstring alarms;
     std::wstring parts;
     std::wstring temp;
@@ -147,7 +147,7 @@ struct FullRun
 
 FullRun RunProgram(const Paths& paths, int run, int serverPid, double idleSeconds);
 
-struct FloorRun
+struct BaselineRun
 {
     bool ok = false;
     double visibleMs = NAN;
@@ -155,9 +155,10 @@ struct FloorRun
     Footprint footprint;
 };
 
-// The floor at rest, or with `timers` timers of `tickMs` each killed and armed again on every tick.
-FloorRun RunFloor(const Paths& paths, int run, int serverPid, double idleSeconds, int tickMs = 0,
-                  int timers = 1);
+// The baseline at rest, or with `timers` timers of `tickMs` each killed and armed again on every
+// tick.
+BaselineRun RunBaseline(const Paths& paths, int run, int serverPid, double idleSeconds,
+                        int tickMs = 0, int timers = 1);
 
 // The device calls themselves: each staged read of "System 1", timed in this process on the
 // same simulator with the same call log, so the schedule's floor can include them.

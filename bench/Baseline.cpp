@@ -7,14 +7,14 @@
 
 #include <cwchar>
 
-#include "bench/FloorResource.h"
+#include "bench/BaselineResource.h"
 
 namespace
 {
 UINT g_nTickMs = 0;
 UINT g_nTimers = 1;
 
-INT_PTR CALLBACK FloorProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK BaselineProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message)
     {
@@ -45,6 +45,6 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int)
         g_nTickMs = static_cast<UINT>(std::wcstoul(tick + 10, nullptr, 10));
     if (const wchar_t* timers = std::wcsstr(lpCmdLine, L"--timers "))
         g_nTimers = static_cast<UINT>(std::wcstoul(timers + 9, nullptr, 10));
-    DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_FLOOR_DIALOG), nullptr, FloorProc, 0);
+    DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_BASELINE_DIALOG), nullptr, BaselineProc, 0);
     return 0;
 }
