@@ -58,6 +58,18 @@ int Scaled(int value, UINT to, UINT from)
 {
     return ::MulDiv(value, static_cast<int>(to), static_cast<int>(from));
 }
+
+// The keyboard moves the focus to controls the window may have scrolled out of view; the window
+// hears of every focus change on its thread through this hook and scrolls the control in.
+HHOOK g_hFocusHook = nullptr;
+CQuorvex_UtilityDlg* g_pFocusWindow = nullptr;
+
+LRESULT CALLBACK OnFocusChange(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    if (nCode == HCBT_SETFOCUS && g_pFocusWindow)
+        g_pFocusWindow->ScrollIntoView(reinterpret_cast<HWND>(wParam));
+    return ::CallNextHookEx(g_hFocusHook, nCode, wParam, lParam);
+}
 } // namespace
 
 CQuorvex_UtilityDlg::CQuorvex_UtilityDlg()
@@ -82,6 +94,8 @@ const MessageMap* CQuorvex_UtilityDlg::GetMessageMap() const
             MapMessage(WM_VSCROLL, &CQuorvex_UtilityDlg::OnVScroll),
             MapMessage(WM_HSCROLL, &CQuorvex_UtilityDlg::OnHScroll),
             MapMessage(WM_MOUSEWHEEL, &CQuorvex_UtilityDlg::OnMouseWheel),
+            MapMessage(WM_SETTINGCHANGE, &CQuorvex_UtilityDlg::OnSettingChange),
+            MapMessage(WM_DISPLAYCHANGE, &CQuorvex_UtilityDlg::OnDisplayChange),
         }};
     return &map;
 }
@@ -127,6 +141,8 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     RecordLayout();
     LayOutPages();
     FitToWorkArea();
+    g_pFocusWindow = this;
+    g_hFocusHook = ::SetWindowsHookExW(WH_CBT, OnFocusChange, nullptr, ::GetCurrentThreadId());
     for (int nTab = 0; nTab < 4; ++nTab)
         RefreshingPage(nTab)->ReportTo(&m_editStatus);
     for (CDialog* pPage : pages)
@@ -343,11 +359,50 @@ void CQuorvex_UtilityDlg::ScrollTo(int x, int y)
     y = std::clamp(y, 0, maxY);
     if (x == m_scroll.x && y == m_scroll.y)
         return;
-    ::ScrollWindowEx(m_hWnd, m_scroll.x - x, m_scroll.y - y, nullptr, nullptr, nullptr, nullptr,
-                     SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    // Every control moves, also those wholly out of view, which ScrollWindowEx's
+    // SW_SCROLLCHILDREN would leave where they are.
+    for (HWND hChild = ::GetWindow(m_hWnd, GW_CHILD); hChild;
+         hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+    {
+        const RECT rect = RectInParent(hChild);
+        ::SetWindowPos(hChild, nullptr, rect.left + m_scroll.x - x, rect.top + m_scroll.y - y, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
     m_scroll = {x, y};
     ::SetScrollPos(m_hWnd, SB_HORZ, x, TRUE);
     ::SetScrollPos(m_hWnd, SB_VERT, y, TRUE);
+}
+
+void CQuorvex_UtilityDlg::ScrollIntoView(HWND hControl)
+{
+    if (!::IsChild(m_hWnd, hControl))
+        return;
+    RECT rect = {};
+    ::GetWindowRect(hControl, &rect);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
+    RECT client = {};
+    GetClientRect(&client);
+    // The least scrolling that shows it; its top left first where it is larger than the view.
+    const auto shift = [](LONG lo, LONG hi, LONG viewHi) {
+        return lo < 0 ? lo : hi > viewHi ? std::min(hi - viewHi, lo) : 0L;
+    };
+    ScrollTo(m_scroll.x + shift(rect.left, rect.right, client.right),
+             m_scroll.y + shift(rect.top, rect.bottom, client.bottom));
+}
+
+// The taskbar moved or the screen changed: the work area may be another now.
+LRESULT CQuorvex_UtilityDlg::OnSettingChange(WPARAM wParam, LPARAM)
+{
+    if (wParam == SPI_SETWORKAREA)
+        FitToWorkArea();
+    return 0;
+}
+
+LRESULT CQuorvex_UtilityDlg::OnDisplayChange(WPARAM, LPARAM)
+{
+    FitToWorkArea();
+    return 0;
 }
 
 namespace
@@ -514,6 +569,10 @@ HCURSOR CQuorvex_UtilityDlg::OnQueryDragIcon()
 void CQuorvex_UtilityDlg::OnDestroy()
 {
     CDialog::OnDestroy();
+    if (g_hFocusHook)
+        ::UnhookWindowsHookEx(g_hFocusHook);
+    g_hFocusHook = nullptr;
+    g_pFocusWindow = nullptr;
     if (m_hScaledFont)
         ::DeleteObject(m_hScaledFont);
     m_hScaledFont = nullptr;

@@ -31,6 +31,9 @@ public:
     bool m_bDeviceHeld = false; // from Connect to Disconnect no other program uses the device
     bool m_bChangesOff = false; // by the administrator's policy, read once at start
 
+    // Scrolls as little as shows the control, where the window scrolls.
+    void ScrollIntoView(HWND hControl);
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
@@ -46,6 +49,8 @@ protected:
     LRESULT OnVScroll(WPARAM wParam, LPARAM lParam);
     LRESULT OnHScroll(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
 
 private:
     // A control and its place in its parent at the DPI the window opened with.

@@ -249,3 +249,39 @@ TEST_F(MainWindowLayoutTest, AnotherMonitorsScaleRescalesEverythingAndMovingBack
             << Describe(control) << " at " << Describe(now) << ", was " << Describe(rect);
     }
 }
+
+TEST_F(MainWindowLayoutTest, TheKeyboardsFocusScrollsItsControlIntoView)
+{
+    screen.work = {0, 0, 800, 440};
+    Open();
+    ASSERT_TRUE(HasScrollBar(WS_VSCROLL));
+    const HWND save = ::GetDlgItem(dlg->m_hWnd, IDC_BUTTON_SAVE);
+    const HWND bios = ::GetDlgItem(Page(0), IDC_EDIT_BIOS_VERSION);
+    for (HWND control : {save, bios, save})
+    {
+        ::SetFocus(control);
+        EXPECT_TRUE(Inside(ScreenRect(control), ClientScreenRect(dlg->m_hWnd)))
+            << Describe(control) << " at " << Describe(ScreenRect(control)) << ", the view "
+            << Describe(ClientScreenRect(dlg->m_hWnd));
+    }
+}
+
+TEST_F(MainWindowLayoutTest, AWorkAreaThatChangesIsFollowed)
+{
+    Open();
+    ASSERT_FALSE(HasScrollBar(WS_VSCROLL));
+    const RECT large = ScreenRect(dlg->m_hWnd);
+
+    screen.work = {0, 0, 800, 440};
+    ::SendMessageW(dlg->m_hWnd, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    EXPECT_TRUE(Inside(ScreenRect(dlg->m_hWnd), screen.work));
+    EXPECT_TRUE(HasScrollBar(WS_VSCROLL));
+
+    screen.work = {0, 0, 1920, 1160};
+    ::SendMessageW(dlg->m_hWnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(1920, 1200));
+    EXPECT_FALSE(HasScrollBar(WS_VSCROLL));
+    EXPECT_FALSE(HasScrollBar(WS_HSCROLL));
+    const RECT again = ScreenRect(dlg->m_hWnd);
+    EXPECT_EQ(again.right - again.left, large.right - large.left);
+    EXPECT_EQ(again.bottom - again.top, large.bottom - large.top);
+}
