@@ -268,11 +268,11 @@ LRESULT CQuorvex_UtilityDlg::OnDpiChanged(WPARAM wParam, LPARAM lParam)
     }
     for (const Placed& placed : m_placed)
     {
-        const RECT& at = placed.rect;
-        ::MoveWindow(
-            placed.hWnd, Scaled(at.left, dpi, m_nLayoutDpi), Scaled(at.top, dpi, m_nLayoutDpi),
-            Scaled(at.right, dpi, m_nLayoutDpi) - Scaled(at.left, dpi, m_nLayoutDpi),
-            Scaled(at.bottom, dpi, m_nLayoutDpi) - Scaled(at.top, dpi, m_nLayoutDpi), TRUE);
+        const RECT at = {Scaled(placed.rect.left, dpi, m_nLayoutDpi),
+                         Scaled(placed.rect.top, dpi, m_nLayoutDpi),
+                         Scaled(placed.rect.right, dpi, m_nLayoutDpi),
+                         Scaled(placed.rect.bottom, dpi, m_nLayoutDpi)};
+        ::MoveWindow(placed.hWnd, at.left, at.top, at.right - at.left, at.bottom - at.top, TRUE);
         ::SendMessageW(placed.hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), FALSE);
     }
     if (m_hScaledFont)
@@ -293,8 +293,7 @@ void CQuorvex_UtilityDlg::FitToWorkArea()
 {
     ScrollTo(0, 0);
     ::ShowScrollBar(m_hWnd, SB_BOTH, FALSE);
-    const SIZE content = {Scaled(m_content.cx, m_nDpi, m_nLayoutDpi),
-                          Scaled(m_content.cy, m_nDpi, m_nLayoutDpi)};
+    const SIZE content = Content();
     RECT window = {};
     RECT client = {};
     ::GetWindowRect(m_hWnd, &window);
@@ -349,12 +348,24 @@ void CQuorvex_UtilityDlg::FitToWorkArea()
     ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
 }
 
+SIZE CQuorvex_UtilityDlg::Content() const
+{
+    return {Scaled(m_content.cx, m_nDpi, m_nLayoutDpi), Scaled(m_content.cy, m_nDpi, m_nLayoutDpi)};
+}
+
+// A scroll bar's arrow moves 16 pixels at 96 DPI.
+int CQuorvex_UtilityDlg::LineStep() const
+{
+    return Scaled(16, m_nDpi, 96);
+}
+
 void CQuorvex_UtilityDlg::ScrollTo(int x, int y)
 {
     RECT client = {};
     GetClientRect(&client);
-    const int maxX = std::max<int>(0, Scaled(m_content.cx, m_nDpi, m_nLayoutDpi) - client.right);
-    const int maxY = std::max<int>(0, Scaled(m_content.cy, m_nDpi, m_nLayoutDpi) - client.bottom);
+    const SIZE content = Content();
+    const int maxX = std::max<int>(0, content.cx - client.right);
+    const int maxY = std::max<int>(0, content.cy - client.bottom);
     x = std::clamp(x, 0, maxX);
     y = std::clamp(y, 0, maxY);
     if (x == m_scroll.x && y == m_scroll.y)
@@ -437,13 +448,13 @@ int ScrollRequest(HWND hWnd, int nBar, WORD nRequest, int nLine)
 
 LRESULT CQuorvex_UtilityDlg::OnVScroll(WPARAM wParam, LPARAM)
 {
-    ScrollTo(m_scroll.x, ScrollRequest(m_hWnd, SB_VERT, LOWORD(wParam), Scaled(16, m_nDpi, 96)));
+    ScrollTo(m_scroll.x, ScrollRequest(m_hWnd, SB_VERT, LOWORD(wParam), LineStep()));
     return 0;
 }
 
 LRESULT CQuorvex_UtilityDlg::OnHScroll(WPARAM wParam, LPARAM)
 {
-    ScrollTo(ScrollRequest(m_hWnd, SB_HORZ, LOWORD(wParam), Scaled(16, m_nDpi, 96)), m_scroll.y);
+    ScrollTo(ScrollRequest(m_hWnd, SB_HORZ, LOWORD(wParam), LineStep()), m_scroll.y);
     return 0;
 }
 
@@ -451,7 +462,7 @@ LRESULT CQuorvex_UtilityDlg::OnMouseWheel(WPARAM wParam, LPARAM)
 {
     // Three lines a notch, as Windows' default.
     const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
-    ScrollTo(m_scroll.x, m_scroll.y - notches * 3 * Scaled(16, m_nDpi, 96));
+    ScrollTo(m_scroll.x, m_scroll.y - notches * 3 * LineStep());
     return 0;
 }
 

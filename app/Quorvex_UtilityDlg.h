@@ -64,6 +64,9 @@ private:
     void LayOutPages();
     void FitToWorkArea();
     void ScrollTo(int x, int y);
+    // The whole client area at the current DPI.
+    SIZE Content() const;
+    int LineStep() const;
 
     UINT m_nDpi = 96;       // the monitor's the window is on
     UINT m_nLayoutDpi = 96; // the one m_placed, m_tabItem and m_content were taken at

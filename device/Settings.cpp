@@ -236,11 +236,9 @@ std::wstring TextOf(const Setting& setting, int code)
 std::optional<int> ParseValue(const Setting& setting, const std::string& value)
 {
     const std::string wanted = Normal(value);
-    const int count =
-        setting.kind == Kind::Number ? setting.limit : static_cast<int>(setting.texts.size());
     if (const std::optional<int> code = WholeNumber(wanted))
     {
-        if (*code >= 0 && *code < count)
+        if (*code >= 0 && *code < setting.Codes())
             return code;
         return std::nullopt;
     }

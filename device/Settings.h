@@ -80,6 +80,8 @@ struct Setting
     bool Writable() const { return group && group->set; }
     // What the window's choice list holds: item i sends code i.
     CodeTable ChoiceItems() const { return items.empty() ? texts : items; }
+    // How many codes a writable setting takes: 0 .. Codes() - 1.
+    int Codes() const { return kind == Kind::Number ? limit : static_cast<int>(texts.size()); }
 };
 
 // Every setting, page by page, in the window's order.

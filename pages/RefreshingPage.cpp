@@ -24,9 +24,7 @@ void SetFieldText(CEdit& field, LPCWSTR text)
 void FillChoiceList(CComboBox& list, const Setting& setting, int nSelect)
 {
     list.ResetContent();
-    const int count = setting.kind == Kind::Number ? setting.limit
-                                                   : static_cast<int>(setting.ChoiceItems().size());
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < setting.Codes(); ++i)
     {
         const std::wstring item = setting.kind == Kind::Number
                                       ? std::to_wstring(i)
