@@ -41,7 +41,7 @@ int Info(Session& session)
         if (version.get(&value) != 1)
         {
             session.Fail(std::string(version.getName) + " failed");
-            show(version.name, Json{{"text", "?"}, {"code", nullptr}}, "?");
+            show(version.name, UnknownJson(), "?");
             continue;
         }
         const std::string shown = version.get == GetHWVersion
@@ -128,8 +128,7 @@ int Watch(Session& session, DWORD nInterval, int nCount, bool bCsv)
         {
             const Reading& reading = session.Read(*setting->group);
             const int code = reading.values[static_cast<size_t>(setting->slot)];
-            sample[setting->name] =
-                reading.Ok() ? CodeJson(*setting, code) : Json{{"text", "?"}, {"code", nullptr}};
+            sample[setting->name] = ReadingJson(*setting, reading);
             line += "  " + std::string(setting->name) + " " +
                     (reading.Ok() ? Utf8(TextOf(*setting, code)) : "?");
             csv += "," + (reading.Ok() ? std::to_string(code) : "");

@@ -20,6 +20,17 @@ Json CodeJson(const Setting& setting, int code)
     return Json{{"text", Utf8(TextOf(setting, code))}, {"code", code}};
 }
 
+Json UnknownJson()
+{
+    return Json{{"text", "?"}, {"code", nullptr}};
+}
+
+Json ReadingJson(const Setting& setting, const Reading& reading)
+{
+    return reading.Ok() ? CodeJson(setting, reading.values[static_cast<size_t>(setting.slot)])
+                        : UnknownJson();
+}
+
 std::string CodeText(const Setting& setting, int code)
 {
     const std::string text = Utf8(TextOf(setting, code));
@@ -43,10 +54,10 @@ void ShowSettings(Session& session, const std::vector<const Setting*>& settings,
         else
         {
             const Reading& reading = session.Read(*setting->group);
-            const int code = reading.values[static_cast<size_t>(setting->slot)];
-            value =
-                reading.Ok() ? CodeJson(*setting, code) : Json{{"text", "?"}, {"code", nullptr}};
-            text = reading.Ok() ? CodeText(*setting, code) : "?";
+            value = ReadingJson(*setting, reading);
+            text = reading.Ok()
+                       ? CodeText(*setting, reading.values[static_cast<size_t>(setting->slot)])
+                       : "?";
         }
         if (session.Json())
             document[setting->name] = value;

@@ -179,6 +179,10 @@ private:
 // The name padded to the column where values start.
 std::string Padded(const std::string& name);
 Json CodeJson(const Setting& setting, int code);
+// A value that could not be read: "?" and no code.
+Json UnknownJson();
+// A setting as the read found it: its text and code, or unknown when the read failed.
+Json ReadingJson(const Setting& setting, const Reading& reading);
 // The value's text and, for codes, the code: "High  (1)".
 std::string CodeText(const Setting& setting, int code);
 // "?" when the value is not known.

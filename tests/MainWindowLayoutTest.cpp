@@ -11,14 +11,6 @@ namespace
 {
 const char* const kTabNames[] = {"System 1", "System 2", "I/O", "Module", "Event"};
 
-bool IsGroupBox(HWND control)
-{
-    wchar_t name[16] = {};
-    ::GetClassNameW(control, name, 16);
-    return std::wstring(name) == L"Button" &&
-           (::GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
-}
-
 class FixedScreen : public IScreen
 {
 public:
@@ -32,12 +24,7 @@ protected:
     MainWindowLayoutTest() { AfxSetScreen(&screen); }
     ~MainWindowLayoutTest() override { AfxSetScreen(nullptr); }
 
-    HWND Page(int nTab) const
-    {
-        const CDialog* pages[] = {&dlg->m_dlgTab1, &dlg->m_dlgTab2, &dlg->m_dlgTab3,
-                                  &dlg->m_dlgTab4, &dlg->m_dlgTab5};
-        return pages[nTab]->m_hWnd;
-    }
+    HWND Page(int nTab) const { return TabPage(nTab).m_hWnd; }
 
     // As Windows does when the window reaches a monitor of another scale.
     void MoveToDpi(UINT dpi)

@@ -38,11 +38,6 @@ const int kSetButtons[4][5] = {
 class ReadOnlyWindowTest : public MainWindowTest
 {
 protected:
-    CDialog* Page(int nTab)
-    {
-        CDialog* pages[] = {&dlg->m_dlgTab1, &dlg->m_dlgTab2, &dlg->m_dlgTab3, &dlg->m_dlgTab4};
-        return pages[nTab];
-    }
     bool Enabled(const CWnd& parent, int nID)
     {
         return ::IsWindowEnabled(::GetDlgItem(parent.m_hWnd, nID)) != FALSE;
@@ -55,7 +50,7 @@ protected:
         for (int nTab = 0; nTab < 4; ++nTab)
             for (int id : kSetButtons[nTab])
                 if (id)
-                    buttons.emplace_back(Page(nTab), id);
+                    buttons.emplace_back(&TabPage(nTab), id);
         return buttons;
     }
 

@@ -162,13 +162,6 @@ std::wstring Text(HWND window)
     return text;
 }
 
-std::wstring ClassName(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
 DWORD ProcessOf(HWND window)
 {
     DWORD process = 0;

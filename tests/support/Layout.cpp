@@ -8,13 +8,6 @@ namespace
 {
 constexpr UINT kAnswerTimeoutMs = 10000;
 
-std::wstring ClassName(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
 // WM_GETTEXT, not GetWindowText: for another process's control only the message gives the text.
 std::wstring Text(HWND window)
 {
@@ -35,12 +28,6 @@ bool Overlap(const RECT& a, const RECT& b)
 {
     RECT common = {};
     return IntersectRect(&common, &a, &b) != FALSE;
-}
-
-bool IsGroupBox(HWND control)
-{
-    return ClassName(control) == L"Button" &&
-           (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
 // The visible child windows of one window must lie inside the area and not overlap, but for a
@@ -105,6 +92,19 @@ bool TabRow(HWND tab, RECT& row)
     return read && count > 0;
 }
 } // namespace
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+bool IsGroupBox(HWND control)
+{
+    return ClassName(control) == L"Button" &&
+           (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
 
 RECT ScreenRect(HWND window)
 {

@@ -22,6 +22,8 @@ struct ShownLayout
 // One line per fault; none when everything fits and nothing overlaps.
 std::vector<std::string> LayoutFaults(const ShownLayout& shown);
 
+std::wstring ClassName(HWND window);
+bool IsGroupBox(HWND control);
 RECT ScreenRect(HWND window);
 RECT ClientScreenRect(HWND window);
 RECT WorkArea(HWND window);

@@ -65,6 +65,13 @@ void MainWindowTest::Open()
     ASSERT_TRUE(dlg->Create(IDD_QUORVEX_UTILITY_DIALOG, nullptr));
 }
 
+CDialog& MainWindowTest::TabPage(int nTab) const
+{
+    CDialog* pages[] = {&dlg->m_dlgTab1, &dlg->m_dlgTab2, &dlg->m_dlgTab3, &dlg->m_dlgTab4,
+                        &dlg->m_dlgTab5};
+    return *pages[nTab];
+}
+
 void MainWindowTest::SelectTab(int nIndex)
 {
     HWND hTab = dlg->m_tabPages.m_hWnd;

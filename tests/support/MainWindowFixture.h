@@ -40,6 +40,8 @@ protected:
     void FinishStagedRefresh() { Advance(2000); }
 
     std::wstring Status() const { return WindowText(dlg->m_editStatus.m_hWnd); }
+    // The page of a tab, 0 to 4.
+    CDialog& TabPage(int nTab) const;
 
     TestSeams seams;
     FakeDevice device;

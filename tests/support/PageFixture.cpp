@@ -17,9 +17,7 @@ void PrintTo(const SetCase& c, std::ostream* os)
 
 CDialog& PageTest::Page() const
 {
-    CDialog* pages[] = {&dlg->m_dlgTab1, &dlg->m_dlgTab2, &dlg->m_dlgTab3, &dlg->m_dlgTab4,
-                        &dlg->m_dlgTab5};
-    return *pages[m_nTab];
+    return TabPage(m_nTab);
 }
 
 void PageTest::OpenOnPage()
