@@ -6,6 +6,7 @@
 
 #include "app/AboutDlg.h"
 #include "device/ChangePolicy.h"
+#include "device/ChangeRecord.h"
 #include "device/DeviceLock.h"
 #include "device/Quorvex.h"
 #include "device/Settings.h"
@@ -13,6 +14,33 @@
 
 namespace
 {
+// What the status line says of a change that was cut off; empty when there was none.
+std::wstring RecoveryText(const Recovery& recovery)
+{
+    std::wstring restored;
+    std::wstring different;
+    for (const PutBack& group : recovery.groups)
+        for (const Setting& setting : Settings())
+        {
+            if (setting.group != group.group || group.outcome == PutBack::AsBefore)
+                continue;
+            const auto slot = static_cast<size_t>(setting.slot);
+            std::wstring& list = group.outcome == PutBack::Restored ? restored : different;
+            list += (list.empty() ? L"" : L", ") + Wide(setting.label) + L" " +
+                    TextOf(setting, group.before[slot]);
+        }
+    if (!different.empty())
+        return L"A change cut off earlier could not be put back (" + different +
+               L" expected). The vehicle needs attention.";
+    if (!recovery.damaged.empty())
+        return L"A damaged change record was not acted on: " + Wide(recovery.damaged.front()) +
+               L".";
+    if (!recovery.groups.empty())
+        return restored.empty() ? L"A change cut off earlier had not reached the device."
+                                : L"A change cut off earlier was put back: " + restored + L".";
+    return L"";
+}
+
 // How long the window waits for a command of quorvexctl to finish with the device before it starts
 // without it.
 constexpr DWORD kDeviceWaitMs = 3000;
@@ -157,6 +185,7 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     swprintf(dllPart, 64, L"DLL ver : %d.%d", major, minor);
     m_editStatus.SetWindowText(dllPart);
 
+    std::wstring recovered;
     m_bDeviceHeld = DeviceLock().Acquire(DeviceUser::Window, kDeviceWaitMs);
     if (!m_bDeviceHeld)
     {
@@ -192,6 +221,9 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
         int blResult = GetBLVersion(&bl);
         versionLine += part(L"MCU BL", blResult, L"%d", bl);
         m_editStatus.SetWindowText(versionLine.c_str());
+        // Before anything is read: a change another program began and could not finish (killed,
+        // or the vehicle lost power) is put back.
+        recovered = RecoveryText(RecoverCutChanges());
     }
 
     // Every value is still shown; nothing that changes the device can be pressed.
@@ -204,6 +236,10 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
         ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BUTTON_SAVE), FALSE);
         m_editStatus.SetWindowText(kChangesTurnedOff);
     }
+    if (!recovered.empty())
+        m_editStatus.SetWindowText((m_bChangesOff ? kChangesTurnedOff + std::wstring(L" ") : L"")
+                                       .append(recovered)
+                                       .c_str());
 
     m_dlgTab1.StartRefresh();
     return TRUE;

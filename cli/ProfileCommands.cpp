@@ -176,20 +176,24 @@ int Apply(Session& session, const std::string& file, bool bSave, bool bDryRun)
     std::vector<Assignment> assignments;
     if (!ReadProfile(session, file, assignments) || !session.Open())
         return session.Exit();
-    const Transaction transaction =
-        Change(session, assignments, bDryRun ? Mode::Compare : Mode::Send);
+    Transaction transaction = Change(session, assignments, bDryRun ? Mode::Compare : Mode::Send);
 
     bool bSaved = false;
     if (bSave && !bDryRun)
     {
         if (!transaction.AllAsWanted())
             session.Fail("not saved to flash: the device does not hold the whole profile");
+        else if (session.Interrupted())
+            Interrupt(session, transaction);
         else if (SetFlashUpdate() != 1)
             session.Fail("SetFlashUpdate failed: the settings are not saved to flash",
                          transaction.Count(Status::Changed) > 0 ? kExitPartlyApplied
                                                                 : kExitDeviceFailed);
         else
+        {
             bSaved = true;
+            session.Changed(); // flash holds what it did not before, as after "save"
+        }
     }
 
     if (session.Json())
@@ -201,35 +205,16 @@ int Apply(Session& session, const std::string& file, bool bSave, bool bDryRun)
                            {"saved", bSaved}});
         return session.Exit();
     }
-    for (const Outcome& outcome : transaction.outcomes)
-    {
-        if (outcome.status == Status::Unchanged)
-            continue;
-        const Setting& setting = *outcome.assignment->setting;
-        session.Out() << Padded(setting.name) << ValueText(setting, outcome.before) << " -> "
-                      << ValueText(setting, outcome.assignment->code);
-        if (outcome.status == Status::StillDifferent)
-            session.Out() << "  still different: the device holds "
-                          << ValueText(setting, outcome.found);
-        else if (outcome.status != Status::Differs)
-            session.Out() << "  " << StatusText(outcome.status);
-        session.Out() << '\n';
-    }
+    PrintOutcomes(session, transaction);
     PrintClockNote(session, transaction);
-    const int nUnchanged = transaction.Count(Status::Unchanged);
     if (bDryRun)
     {
-        session.Out() << transaction.Count(Status::Differs) << " to change, " << nUnchanged
+        session.Out() << transaction.Count(Status::Differs) << " to change, "
+                      << transaction.Count(Status::Unchanged)
                       << " already as in the profile (dry run: nothing sent).\n";
         return session.Exit();
     }
-    session.Out() << transaction.Count(Status::Changed) << " changed, " << nUnchanged
-                  << " already as in the profile";
-    for (Status status :
-         {Status::Failed, Status::Restored, Status::StillDifferent, Status::NotSent})
-        if (const int count = transaction.Count(status))
-            session.Out() << ", " << count << ' ' << StatusText(status);
-    session.Out() << ".\n";
+    PrintSummary(session, transaction, "already as in the profile");
     if (bSaved)
         session.Out() << "Saved to flash.\n";
     return session.Exit();

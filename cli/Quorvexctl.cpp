@@ -133,6 +133,8 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
     }
 
     Session session(console, bJson, bQuiet, nWaitSeconds);
+    for (const CLI::App* parsed : app.get_subcommands())
+        session.SetCommand(parsed->get_name());
     const int code = chosen(session);
     // One JSON document whatever happened, for a script that reads nothing else.
     if (session.Json() && !session.Printed() &&

@@ -19,6 +19,31 @@ struct Console
     std::function<bool(std::string& error)> loadLibrary;
     // Waits up to nMilliseconds (INFINITE: without end); true when the user asked to stop.
     std::function<bool(DWORD nMilliseconds)> wait;
+    // Signalled when the command is asked to stop (Ctrl+C, closing the console, logoff, shutdown);
+    // nullptr: never.
+    HANDLE hStop;
+};
+
+// Ctrl+C, Ctrl+Break, closing the console, logoff and shutdown ask the command to stop: it sends no
+// further Set and puts back what it changed.
+class Interruption
+{
+public:
+    Interruption();
+    ~Interruption();
+    Interruption(const Interruption&) = delete;
+    Interruption& operator=(const Interruption&) = delete;
+
+    HANDLE Stop() const { return m_hStop; }
+    // The console control handler. Windows ends the process as soon as it returns from a close,
+    // logoff or shutdown, so then it waits, a few seconds at most, until the command is Finished;
+    // what the command cannot put back by then, the change record puts back at the next start.
+    BOOL OnControl(DWORD type);
+    void Finished();
+
+private:
+    HANDLE m_hStop;
+    HANDLE m_hFinished;
 };
 
 // What a script may rely on; "quorvexctl help" and the README list them too.
@@ -32,6 +57,7 @@ enum ExitCode
     kExitBusy = 5,          // another program uses the device
     kExitDiffers = 6,       // check: the device holds other values than the profile
     kExitTurnedOff = 7,     // changes are turned off by the administrator's policy: nothing sent
+    kExitInterrupted = 8,   // interrupted: nothing more sent, and what was changed put back
 };
 
 // args without the program name, as UTF-8.

@@ -100,9 +100,64 @@ std::string TimeText(const SYSTEMTIME& time, bool bIso)
 
 std::filesystem::path PathOf(const std::string& utf8)
 {
-    std::wstring wide(utf8.size(), L'\0');
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                             wide.data(), static_cast<int>(wide.size()));
-    wide.resize(static_cast<size_t>(std::max(length, 0)));
-    return std::filesystem::path(wide);
+    return std::filesystem::path(Wide(utf8));
+}
+
+bool Session::Recover()
+{
+    const Recovery recovery = RecoverCutChanges();
+    if (!recovery.Found())
+        return true;
+    const std::string who =
+        "a change by " + (recovery.program.empty() ? "another program" : recovery.program);
+    std::string restored;
+    std::string different;
+    for (const PutBack& group : recovery.groups)
+    {
+        if (group.outcome == PutBack::Restored)
+            Changed();
+        for (const Setting* setting : SettingsOf(*group.group))
+        {
+            const auto slot = static_cast<size_t>(setting->slot);
+            const int before = group.before[slot];
+            ::Json entry{{"setting", setting->name},
+                         {"status", group.outcome == PutBack::AsBefore   ? "unchanged"
+                                    : group.outcome == PutBack::Restored ? "restored"
+                                                                         : "still different"},
+                         {"value", CodeJson(*setting, before)}};
+            if (group.outcome == PutBack::Restored)
+                restored += (restored.empty() ? "" : ", ") + std::string(setting->name) + " " +
+                            Utf8(TextOf(*setting, before));
+            if (group.outcome == PutBack::StillDifferent)
+            {
+                const std::optional<int> found =
+                    group.found.empty() ? std::nullopt : std::optional<int>(group.found[slot]);
+                entry["found"] = found ? CodeJson(*setting, *found) : UnknownJson();
+                if (found != before)
+                    different += (different.empty() ? "" : ", ") + std::string(setting->name) +
+                                 " is " + ValueText(*setting, found) + " (was " +
+                                 Utf8(TextOf(*setting, before)) + ")";
+            }
+            m_recovered.push_back(entry);
+        }
+    }
+    for (const std::string& damaged : recovery.damaged)
+    {
+        m_recovered.push_back(::Json{{"record", damaged}, {"status", "damaged"}});
+        m_console.err << "quorvexctl: a change record is damaged and was not acted on: " << damaged
+                      << "; check the device's settings, then remove the record" << std::endl;
+    }
+    if (recovery.Failed())
+    {
+        Fail(who + " was cut off and could not be put back: " + different +
+                 "; the vehicle needs attention (the next command tries again)",
+             kExitPartlyApplied);
+        return false;
+    }
+    if (!recovery.groups.empty())
+        m_console.err << "quorvexctl: " << who << " was cut off; "
+                      << (restored.empty() ? "it had not reached the device"
+                                           : "put back as it was: " + restored)
+                      << std::endl;
+    return true;
 }

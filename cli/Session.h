@@ -16,6 +16,7 @@
 
 #include "cli/Quorvexctl.h"
 #include "device/ChangePolicy.h"
+#include "device/ChangeRecord.h"
 #include "device/DeviceLock.h"
 #include "device/Quorvex.h"
 #include "device/Settings.h"
@@ -56,6 +57,14 @@ public:
     std::ostream& Out() { return m_bQuiet ? m_null : m_console.out; }
     std::istream& In() { return m_console.in; }
     bool Wait(DWORD nMilliseconds) { return m_console.wait(nMilliseconds); }
+    // The user asked the command to stop (Ctrl+C, closing the console, logoff, shutdown).
+    bool Interrupted() const
+    {
+        return m_console.hStop && ::WaitForSingleObject(m_console.hStop, 0) == WAIT_OBJECT_0;
+    }
+    // "quorvexctl apply": who made a change, in its record.
+    const std::string& Command() const { return m_command; }
+    void SetCommand(const std::string& name) { m_command = "quorvexctl " + name; }
 
     // One message on standard error, kept for the JSON document. A vehicle left partly changed
     // outranks every other outcome; otherwise the first failure gives the exit code.
@@ -80,6 +89,8 @@ public:
         nlohmann::ordered_json full{{"ok", m_exit == kExitDone || m_exit == kExitDiffers},
                                     {"changed", m_bChanged},
                                     {"errors", m_errors}};
+        if (!m_recovered.empty())
+            full["recovered"] = m_recovered;
         for (const auto& [key, value] : document.items())
             full[key] = value;
         Out() << Dump(full, m_bOwnOutput ? -1 : 2) << std::endl;
@@ -104,10 +115,15 @@ public:
     bool Take()
     {
         const DWORD waitMs = static_cast<DWORD>(m_nWaitSeconds) * 1000;
-        if (DeviceLock().Acquire(DeviceUser::Quorvexctl, waitMs))
+        if (DeviceLock().Acquire(DeviceUser::Quorvexctl, waitMs, m_console.hStop))
         {
             m_bDeviceHeld = true;
             return true;
+        }
+        if (Interrupted())
+        {
+            Fail("interrupted while waiting for the device; nothing sent", kExitInterrupted);
+            return false;
         }
         const std::optional<DeviceUser> holder = DeviceLock().Holder();
         const std::string advice =
@@ -143,7 +159,10 @@ public:
         return true;
     }
 
-    bool Open() { return Load() && Take() && Connect(); }
+    // Whoever takes the device first puts back a change that was cut off, and says so.
+    bool Recover();
+
+    bool Open() { return Load() && Take() && Connect() && Recover(); }
 
     // Each group is read once per command unless Forget says it changed.
     const Reading& Read(const Group& group)
@@ -174,6 +193,8 @@ private:
     bool m_bOwnOutput = false;
     std::vector<std::string> m_errors;
     std::map<const Group*, Reading> m_readings;
+    std::string m_command = "quorvexctl";
+    nlohmann::ordered_json m_recovered = nlohmann::ordered_json::array();
 };
 
 // The name padded to the column where values start.

@@ -4,15 +4,6 @@
 
 namespace
 {
-std::string NamesOf(const std::vector<Assignment>& assignments, const Group& group)
-{
-    std::string names;
-    for (const Assignment& assignment : assignments)
-        if (assignment.setting->group == &group)
-            names += (names.empty() ? "" : ", ") + std::string(assignment.setting->name);
-    return names;
-}
-
 // The group read afresh; false, with the reason said, if the read fails.
 bool ReadBack(Session& session, const Group& group, std::vector<int>& values)
 {
@@ -74,10 +65,11 @@ std::vector<const Group*> GroupsOf(const std::vector<Assignment>& assignments)
     return groups;
 }
 
-// Reads every group the assignments touch, then, in Send mode, sends the groups that differ in a
-// fixed order, each read back at once. On the first refused Set or read-back that differs it stops
-// and puts every group it changed back as it was, each read back too; the groups after it are not
-// sent. Nothing is sent at all when a group cannot be read first.
+// Reads every group the assignments touch, then, in Send mode, records what it read of the groups
+// that differ and sends them in a fixed order, each read back at once. On the first refused Set or
+// read-back that differs, or when the user stops it, it sends no more and puts every group it
+// changed back as it was, each read back too. Nothing is sent at all when a group cannot be read
+// first or the change cannot be recorded.
 Transaction Change(Session& session, const std::vector<Assignment>& assignments, Mode mode)
 {
     Transaction transaction;
@@ -86,8 +78,8 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
             if (assignment.setting == &setting)
                 transaction.outcomes.push_back(
                     {&assignment, std::nullopt, Status::NotSent, std::nullopt});
+    std::map<const Group*, std::vector<int>>& before = transaction.before;
     const std::vector<const Group*> groups = GroupsOf(assignments);
-    std::map<const Group*, std::vector<int>> before;
     for (const Group* group : groups)
     {
         const Reading& reading = session.Read(*group);
@@ -112,27 +104,46 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
     if (mode == Mode::Compare)
         return transaction;
 
-    std::vector<const Group*> sent;
+    // The device sets a group whole: the values not given go as it has them.
+    std::vector<std::pair<const Group*, std::vector<int>>> sends;
+    std::vector<GroupValues> recorded;
     for (const Group* group : groups)
     {
-        // The device sets a group whole: the values not given go back as it has them.
         std::vector<int> values = before[group];
         for (const Assignment& assignment : assignments)
             if (assignment.setting->group == group)
                 values[static_cast<size_t>(assignment.setting->slot)] = assignment.code;
         if (values == before[group])
             continue;
+        FixSentValues(*group, values.data());
+        sends.emplace_back(group, values);
+        recorded.push_back({group, before[group]});
+    }
+    if (sends.empty())
+        return transaction;
+    if (std::string error; !transaction.record->Write(session.Command().c_str(), recorded, error))
+    {
+        session.Fail("nothing sent: " + error);
+        return transaction;
+    }
+    for (const auto& [group, values] : sends)
+    {
+        if (session.Interrupted())
+        {
+            Interrupt(session, transaction);
+            break;
+        }
         std::vector<int> found;
         if (SendGroup(session, transaction, *group, values, found))
         {
             transaction.Mark(*group, Status::NotSent, Status::Changed);
-            sent.push_back(group);
+            transaction.sent.push_back(group);
             continue;
         }
         // This group, unless it is as it was, goes back with the ones sent before it.
         transaction.Mark(*group, Status::NotSent, Status::Failed);
         if (found != before[group])
-            sent.push_back(group);
+            transaction.sent.push_back(group);
         for (const Outcome& outcome : transaction.outcomes)
             if (outcome.assignment->setting->group == group && outcome.status == Status::Failed &&
                 found.size() == values.size() &&
@@ -143,35 +154,90 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
                     " was not set: the device holds " +
                     Utf8(TextOf(*outcome.assignment->setting,
                                 found[static_cast<size_t>(outcome.assignment->setting->slot)])));
-        for (auto restore = sent.rbegin(); restore != sent.rend(); ++restore)
-        {
-            const Group& restored = **restore;
-            transaction.Mark(restored, Status::Changed, Status::Restored);
-            std::vector<int> now;
-            if (SendGroup(session, transaction, restored, before[&restored], now))
-                continue;
-            for (Outcome& outcome : transaction.outcomes)
-            {
-                const Setting& setting = *outcome.assignment->setting;
-                if (setting.group != &restored)
-                    continue;
-                const auto slot = static_cast<size_t>(setting.slot);
-                if (now.size() == before[&restored].size() && now[slot] == *outcome.before)
-                    continue;
-                outcome.status = Status::StillDifferent;
-                if (now.size() == before[&restored].size())
-                    outcome.found = now[slot];
-            }
-            session.Fail(std::string("not put back as it was: ") + NamesOf(assignments, restored) +
-                             "; the vehicle needs attention",
-                         kExitPartlyApplied);
-        }
+        PutBack(session, transaction);
         break;
     }
+    transaction.record->Remove();
     if (transaction.Count(Status::Changed) + transaction.Count(Status::StillDifferent) > 0 ||
         transaction.bClockSet)
         session.Changed();
     return transaction;
+}
+
+void PutBack(Session& session, Transaction& transaction)
+{
+    std::vector<GroupValues> recorded;
+    for (const Group* group : transaction.sent)
+        recorded.push_back({group, transaction.before[group]});
+    std::string error;
+    if (!recorded.empty() && !transaction.record->Write(session.Command().c_str(), recorded, error))
+        session.Fail("the groups changed are put back without a record: " + error);
+    for (auto restore = transaction.sent.rbegin(); restore != transaction.sent.rend(); ++restore)
+    {
+        const Group& restored = **restore;
+        const std::vector<int>& before = transaction.before[&restored];
+        transaction.Mark(restored, Status::Changed, Status::Restored);
+        std::vector<int> now;
+        if (SendGroup(session, transaction, restored, before, now))
+            continue;
+        std::string names;
+        for (Outcome& outcome : transaction.outcomes)
+        {
+            const Setting& setting = *outcome.assignment->setting;
+            if (setting.group != &restored)
+                continue;
+            names += (names.empty() ? "" : ", ") + std::string(setting.name);
+            const auto slot = static_cast<size_t>(setting.slot);
+            if (now.size() == before.size() && now[slot] == *outcome.before)
+                continue;
+            outcome.status = Status::StillDifferent;
+            if (now.size() == before.size())
+                outcome.found = now[slot];
+        }
+        session.Fail("not put back as it was: " + names + "; the vehicle needs attention",
+                     kExitPartlyApplied);
+    }
+    transaction.sent.clear();
+    transaction.record->Remove();
+}
+
+void Interrupt(Session& session, Transaction& transaction)
+{
+    session.Fail(transaction.sent.empty()
+                     ? "interrupted: nothing more was sent"
+                     : "interrupted: nothing more was sent, and what this command changed is put "
+                       "back",
+                 kExitInterrupted);
+    PutBack(session, transaction);
+}
+
+void PrintOutcomes(Session& session, const Transaction& transaction)
+{
+    for (const Outcome& outcome : transaction.outcomes)
+    {
+        if (outcome.status == Status::Unchanged)
+            continue;
+        const Setting& setting = *outcome.assignment->setting;
+        session.Out() << Padded(setting.name) << ValueText(setting, outcome.before) << " -> "
+                      << ValueText(setting, outcome.assignment->code);
+        if (outcome.status == Status::StillDifferent)
+            session.Out() << "  still different: the device holds "
+                          << ValueText(setting, outcome.found);
+        else if (outcome.status != Status::Differs)
+            session.Out() << "  " << StatusText(outcome.status);
+        session.Out() << '\n';
+    }
+}
+
+void PrintSummary(Session& session, const Transaction& transaction, const char* unchanged)
+{
+    session.Out() << transaction.Count(Status::Changed) << " changed, "
+                  << transaction.Count(Status::Unchanged) << ' ' << unchanged;
+    for (Status status :
+         {Status::Failed, Status::Restored, Status::StillDifferent, Status::NotSent})
+        if (const int count = transaction.Count(status))
+            session.Out() << ", " << count << ' ' << StatusText(status);
+    session.Out() << ".\n";
 }
 
 void PrintClockNote(Session& session, const Transaction& transaction)

@@ -6,6 +6,8 @@
 #include "cli/Profile.h"
 #include "cli/Session.h"
 
+#include <memory>
+
 // What became of one setting a command was given.
 enum class Status
 {
@@ -33,6 +35,9 @@ struct Transaction
 {
     std::vector<Outcome> outcomes;
     bool bClockSet = false; // the wake-up group was sent: the device clock is the PC's now
+    std::map<const Group*, std::vector<int>> before; // each group as read first
+    std::vector<const Group*> sent; // groups that may differ from before, in the order sent
+    std::unique_ptr<ChangeRecord> record = std::make_unique<ChangeRecord>();
 
     bool AllAsWanted() const
     {
@@ -65,6 +70,15 @@ enum class Mode
 // The groups the assignments touch, in the window's order.
 std::vector<const Group*> GroupsOf(const std::vector<Assignment>& assignments);
 Transaction Change(Session& session, const std::vector<Assignment>& assignments, Mode mode);
+// Puts back every group sent, the last first, each read back; the record is kept meanwhile, so
+// that a kill in between leaves the rest to the next program.
+void PutBack(Session& session, Transaction& transaction);
+// Stopped by the user: nothing more is sent, and what was changed goes back.
+void Interrupt(Session& session, Transaction& transaction);
+// Each setting's line of text: "gpo1             Low -> High  changed".
+void PrintOutcomes(Session& session, const Transaction& transaction);
+// "2 changed, 1 already so, 1 failed."
+void PrintSummary(Session& session, const Transaction& transaction, const char* unchanged);
 // Each setting's outcome, for the JSON document.
 Json OutcomesJson(const Transaction& transaction);
 void PrintClockNote(Session& session, const Transaction& transaction);

@@ -31,23 +31,15 @@ int Set(Session& session, const std::vector<std::string>& arguments)
         return session.Exit();
 
     const Transaction transaction = Change(session, assignments, Mode::Send);
-    // Each group that changed, as the device reads it back.
-    Json document = Json::object();
-    if (!session.Json())
-        for (const Group* group : GroupsOf(assignments))
-            if (std::any_of(transaction.outcomes.begin(), transaction.outcomes.end(),
-                            [&](const Outcome& outcome)
-                            {
-                                return outcome.assignment->setting->group == group &&
-                                       outcome.status != Status::Unchanged &&
-                                       outcome.status != Status::NotSent;
-                            }))
-                ShowSettings(session, SettingsOf(*group), document);
     if (session.Json())
         session.Print(
             Json{{"settings", OutcomesJson(transaction)}, {"clock_set", transaction.bClockSet}});
     else
+    {
+        PrintOutcomes(session, transaction);
         PrintClockNote(session, transaction);
+        PrintSummary(session, transaction, "already so");
+    }
     return session.Exit();
 }
 
@@ -55,11 +47,32 @@ int Simple(Session& session, int (*call)(), const char* name, const char* done)
 {
     if (!session.MayChange() || !session.Open())
         return session.Exit();
-    const bool ok = call() == 1;
-    if (!ok)
-        session.Fail(std::string(name) + " failed");
-    else
+    // Factory defaults change every group at once: if the process dies while the device takes
+    // them, the record lets the next program put back what was there.
+    ChangeRecord record;
+    if (call == SetLoadDefault)
+    {
+        std::vector<GroupValues> before;
+        for (const Setting& setting : Settings())
+            if (setting.Writable() && std::none_of(before.begin(), before.end(),
+                                                   [&](const GroupValues& group)
+                                                   { return group.group == setting.group; }))
+                if (const Reading& reading = session.Read(*setting.group); reading.Ok())
+                    before.push_back({setting.group, reading.values});
+        std::string error;
+        if (session.Exit() != kExitDone)
+            session.Fail("nothing sent: the device's settings could not all be read");
+        else if (!record.Write(session.Command().c_str(), before, error))
+            session.Fail("nothing sent: " + error);
+    }
+    if (session.Exit() == kExitDone && session.Interrupted())
+        session.Fail("interrupted: nothing sent", kExitInterrupted);
+    const bool ok = session.Exit() == kExitDone && call() == 1;
+    record.Remove();
+    if (ok)
         session.Changed();
+    else if (session.Exit() == kExitDone)
+        session.Fail(std::string(name) + " failed");
     if (session.Json())
         session.Print(Json{{"operation", name}});
     else if (ok)

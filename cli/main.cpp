@@ -14,7 +14,7 @@
 
 namespace
 {
-HANDLE g_hStop = nullptr;
+Interruption* g_pInterruption = nullptr;
 
 // The loader reports through a message box; a console program passes the text on instead.
 class KeptBoxes : public IMessageBoxService
@@ -28,10 +28,9 @@ public:
     std::string text;
 };
 
-BOOL WINAPI OnConsoleControl(DWORD)
+BOOL WINAPI OnConsoleControl(DWORD type)
 {
-    ::SetEvent(g_hStop);
-    return TRUE;
+    return g_pInterruption->OnControl(type);
 }
 } // namespace
 
@@ -40,8 +39,8 @@ int wmain(int argc, wchar_t** argv)
     ::SetConsoleOutputCP(CP_UTF8);
     // A profile on standard input is read as bytes: in text mode Ctrl+Z would end it unseen.
     _setmode(_fileno(stdin), _O_BINARY);
-    g_hStop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    // Ctrl+C ends watch and events through their wait; the command then closes the connection.
+    static Interruption interruption;
+    g_pInterruption = &interruption;
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     static KeptBoxes boxes;
     AfxSetMessageBoxService(&boxes);
@@ -49,15 +48,21 @@ int wmain(int argc, wchar_t** argv)
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(Utf8(argv[i]));
-    Console console{std::cout, std::cerr, std::cin,
-                    [](std::string& error)
-                    {
-                        if (LoadQuorvexLibrary())
-                            return true;
-                        error = boxes.text;
-                        return false;
-                    },
-                    [](DWORD nMilliseconds)
-                    { return ::WaitForSingleObject(g_hStop, nMilliseconds) == WAIT_OBJECT_0; }};
-    return RunQuorvexctl(args, console);
+    Console console{
+        std::cout,
+        std::cerr,
+        std::cin,
+        [](std::string& error)
+        {
+            if (LoadQuorvexLibrary())
+                return true;
+            error = boxes.text;
+            return false;
+        },
+        [](DWORD nMilliseconds)
+        { return ::WaitForSingleObject(g_pInterruption->Stop(), nMilliseconds) == WAIT_OBJECT_0; },
+        interruption.Stop()};
+    const int code = RunQuorvexctl(args, console);
+    interruption.Finished();
+    return code;
 }

@@ -20,7 +20,7 @@ class MachineLock final : public IDeviceLock
 public:
     ~MachineLock() override { LetGo(); }
 
-    bool Acquire(DeviceUser self, DWORD nMilliseconds) override
+    bool Acquire(DeviceUser self, DWORD nMilliseconds, HANDLE hStop) override
     {
         const ULONGLONG end = ::GetTickCount64() + nMilliseconds;
         for (;;)
@@ -32,7 +32,8 @@ public:
             if (m_hDevice)
             {
                 // Abandoned: its holder ended without letting go; the device is free all the same.
-                const DWORD waited = ::WaitForSingleObject(m_hDevice, left);
+                const HANDLE handles[] = {m_hDevice, hStop};
+                const DWORD waited = ::WaitForMultipleObjects(hStop ? 2 : 1, handles, FALSE, left);
                 if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
                 {
                     ::CloseHandle(m_hDevice);
@@ -46,7 +47,10 @@ public:
             // it exists only while that program holds the device.
             if (::GetLastError() != ERROR_ACCESS_DENIED || left == 0)
                 return false;
-            ::Sleep(std::min<DWORD>(left, 100));
+            if (hStop && ::WaitForSingleObject(hStop, std::min<DWORD>(left, 100)) == WAIT_OBJECT_0)
+                return false;
+            if (!hStop)
+                ::Sleep(std::min<DWORD>(left, 100));
         }
     }
 

@@ -19,8 +19,9 @@ class IDeviceLock
 {
 public:
     virtual ~IDeviceLock() = default;
-    // Takes the device for self, waiting up to nMilliseconds for whoever holds it; true if taken.
-    virtual bool Acquire(DeviceUser self, DWORD nMilliseconds) = 0;
+    // Takes the device for self, waiting up to nMilliseconds for whoever holds it, or until hStop
+    // (if given) is signalled; true if taken.
+    virtual bool Acquire(DeviceUser self, DWORD nMilliseconds, HANDLE hStop = nullptr) = 0;
     virtual void Release() = 0;
     // Who holds the device, after Acquire failed; nullopt when it cannot be told.
     virtual std::optional<DeviceUser> Holder() = 0;

@@ -87,17 +87,11 @@ const Group kExternal12V{"GetExternal12VStatus", 1, [](int* v) { return GetExter
 const Group kWWAN{"GetWWANStatus", 2, [](int* v) { return GetWWANStatus(&v[0], &v[1]); },
                   &kSetWWANControl,
                   [](const int* v) { return Sent(SetWWANControl(v[0], v[1]), kSetWWANControl); }};
-const Group kWiFi{"GetWiFiStatus", 2,
-                  [](int* v)
-                  {
-                      int third = 0;
-                      int fourth = 0;
-                      return GetWiFiStatus(&v[0], &v[1], &third, &fourth);
-                  },
-                  &kSetWiFiControl,
-                  // As the maker's own program does.
-                  [](const int* v)
-                  { return Sent(SetWiFiControl(v[0], v[1], 1, 1), kSetWiFiControl); }};
+// The device's two other WiFi values are no settings, but a put-back sends them as they were read.
+const Group kWiFi{
+    "GetWiFiStatus", 4, [](int* v) { return GetWiFiStatus(&v[0], &v[1], &v[2], &v[3]); },
+    &kSetWiFiControl,
+    [](const int* v) { return Sent(SetWiFiControl(v[0], v[1], v[2], v[3]), kSetWiFiControl); }};
 const Group kSIMCard{"GetSIMCardStatus", 1, [](int* v) { return GetSIMCardStatus(v); },
                      &kSetSIMCardSelect,
                      [](const int* v) { return Sent(SetSIMCardSelect(v[0]), kSetSIMCardSelect); }};
@@ -105,6 +99,13 @@ const Group kBluetooth{"GetBTStatus", 1, [](int* v) { return GetBTStatus(v); }, 
                        [](const int* v) { return Sent(SetBTControl(v[0]), kSetBTControl); }};
 const Group kGPS{"GetGPSStatus", 1, [](int* v) { return GetGPSStatus(v); }, &kSetGPSControl,
                  [](const int* v) { return Sent(SetGPSControl(v[0]), kSetGPSControl); }};
+
+void FixSentValues(const Group& group, int* values)
+{
+    // As the maker's own program does.
+    if (&group == &kWiFi)
+        values[2] = values[3] = 1;
+}
 
 namespace
 {
@@ -286,4 +287,13 @@ std::string Utf8(const std::wstring& text)
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
                           size, nullptr, nullptr);
     return result;
+}
+
+std::wstring Wide(const std::string& utf8)
+{
+    std::wstring wide(utf8.size(), L'\0');
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                             wide.data(), static_cast<int>(wide.size()));
+    wide.resize(static_cast<size_t>(std::max(length, 0)));
+    return wide;
 }

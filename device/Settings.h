@@ -28,7 +28,7 @@ struct Group
     int count;
     int (*read)(int* values);
     const SetCall* set; // nullptr: read only
-    // Sends the values; the call that failed, or nullptr when every call succeeded.
+    // Sends the values as given; the call that failed, or nullptr when every call succeeded.
     const SetCall* (*write)(const int* values);
 };
 
@@ -50,11 +50,15 @@ extern const Group kWakeOnLan;
 extern const Group kProgramLED;
 extern const Group kExternal12V;
 extern const Group kWWAN;
-// Only CN4 and CN7 are settings: the device's two other WiFi values are always sent as 1 and 1.
+// Only CN4 and CN7 (the first two values) are settings.
 extern const Group kWiFi;
 extern const Group kSIMCard;
 extern const Group kBluetooth;
 extern const Group kGPS;
+
+// A change sends the values chosen with this rule: the device's two other WiFi values always go
+// as 1 and 1. Putting a group back sends what was read, without it.
+void FixSentValues(const Group& group, int* values);
 
 enum class Kind
 {
@@ -104,3 +108,4 @@ std::optional<std::wstring> ReadBiosVersion();
 wchar_t BoardLetter(int code);
 
 std::string Utf8(const std::wstring& text);
+std::wstring Wide(const std::string& utf8);

@@ -124,6 +124,7 @@ void CRefreshingPage::Set(const Group& group)
     for (const BoundRow& bound : m_rows)
         if (bound.setting.group == &group && bound.row.list)
             values[bound.setting.slot] = bound.row.list->GetCurSel();
+    FixSentValues(group, values);
     if (const SetCall* failed = group.write(values))
     {
         ShowStatus(failed->action + std::wstring(L" Failed!!!"));

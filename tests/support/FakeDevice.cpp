@@ -1,5 +1,7 @@
 #include "tests/support/FakeDevice.h"
 
+#include "device/ChangeRecord.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -51,15 +53,41 @@ bool FakeDevice::GetBiosVersion(char* buffer, int size)
     return ok;
 }
 
+// The change records of this test process alone, none left from an earlier test.
+std::wstring FakeDevice::RecordFolder()
+{
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"quorvex-changes-" + std::to_wstring(::GetCurrentProcessId());
+}
+
+void FakeDevice::ClearRecords()
+{
+    const std::wstring folder = RecordFolder();
+    WIN32_FIND_DATAW found = {};
+    const HANDLE hFind = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return;
+    do
+        ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+    while (::FindNextFileW(hFind, &found));
+    ::FindClose(hFind);
+}
+
 FakeDevice::FakeDevice()
 {
     s_pCurrent = this;
     g_quorvex = MakeFakeFunctions();
     SetDeviceLock(&lock);
+    SetChangeRecordFolder(RecordFolder());
+    ClearRecords();
 }
 
 FakeDevice::~FakeDevice()
 {
+    ClearRecords();
+    ::RemoveDirectoryW(RecordFolder().c_str());
+    SetChangeRecordFolder(L"");
     g_quorvex = QuorvexFunctions{};
     SetDeviceLock(nullptr);
     s_pCurrent = nullptr;

@@ -34,7 +34,7 @@ struct DeviceAnswer
 class FakeDeviceLock : public IDeviceLock
 {
 public:
-    bool Acquire(DeviceUser self, DWORD nMilliseconds) override
+    bool Acquire(DeviceUser self, DWORD nMilliseconds, HANDLE = nullptr) override
     {
         lastUser = self;
         lastWaitMs = nMilliseconds;
@@ -81,6 +81,10 @@ public:
     static FakeDevice* Current() { return s_pCurrent; }
 
     FakeDeviceLock lock;
+
+    // Where the programs keep their change records beside the fake device; emptied by ClearRecords.
+    static std::wstring RecordFolder();
+    static void ClearRecords();
 
     bool GetBiosVersion(char* buffer, int size);
 

@@ -1,0 +1,297 @@
+// A change cut off (a kill, a power loss) or interrupted (Ctrl+C, a closed console) leaves the
+// device as it was or as asked: the change record each change keeps until it ends, the next
+// command putting it back, and the console handler's interruption.
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "device/ChangeRecord.h"
+#include "tests/cli/QuorvexctlFixture.h"
+#include "tests/support/Files.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::SizeIs;
+
+namespace
+{
+std::vector<std::wstring> Records()
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found = {};
+    const HANDLE hFind = ::FindFirstFileW((FakeDevice::RecordFolder() + L"\\*").c_str(), &found);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(found.cFileName);
+    while (::FindNextFileW(hFind, &found));
+    ::FindClose(hFind);
+    return names;
+}
+
+// What a process killed in the middle of a change leaves behind.
+void LeaveRecord(const std::string& text, const wchar_t* name = L"0001d96f5e8a1c00-4242.change")
+{
+    ::CreateDirectoryW(FakeDevice::RecordFolder().c_str(), nullptr);
+    std::ofstream(std::filesystem::path(FakeDevice::RecordFolder() + L"\\" + name),
+                  std::ios::binary)
+        << text;
+}
+
+const char kCutOffApply[] = "# Quorvex change record, format 1\r\n"
+                            "program = quorvexctl apply\r\n"
+                            "started = 2026-12-17T10:00:00Z\r\n"
+                            "GetGPOStatus = 0, 0, 0, 0\r\n"
+                            "GetGPSStatus = 1\r\n";
+
+class ChangeRecoveryTest : public QuorvexctlTest
+{
+};
+
+TEST_F(ChangeRecoveryTest, TheNextCommandPutsBackAChangeThatWasCutOffAndSaysSo)
+{
+    // The outputs were sent, GPS was not yet.
+    fake.Answer("GetGPOStatus", 1, {1, 0, 1, 0});
+    LeaveRecord(kCutOffApply);
+
+    const Result result = Run({"get", "gpo1", "gps", "--json"});
+    EXPECT_EQ(result.code, kExitDone) << result.err;
+    EXPECT_THAT(fake.CallNamesOf(kSetNames), ElementsAre("SetGPOControl"));
+    EXPECT_THAT(SetCalls()[0].inputs, ElementsAre(0, 0, 0, 0));
+    const Json document = result.Document();
+    EXPECT_EQ(document["changed"], true);
+    std::map<std::string, std::string> statuses;
+    for (const Json& setting : document["recovered"])
+        statuses[setting["setting"]] = setting["status"];
+    EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"gpo1", "restored"},
+                                                            {"gpo2", "restored"},
+                                                            {"gpo3", "restored"},
+                                                            {"gpo4", "restored"},
+                                                            {"gps", "unchanged"}}));
+    // Its own work comes after: it reads the values put back.
+    EXPECT_EQ(document["gpo1"]["code"], 0);
+    EXPECT_THAT(Lines(result.err),
+                ElementsAre("quorvexctl: a change by quorvexctl apply was cut off; put back as it "
+                            "was: gpo1 Low, gpo2 Low, gpo3 Low, gpo4 Low"));
+    EXPECT_THAT(Records(), IsEmpty());
+
+    // Once put back, it is over.
+    fake.ClearCalls();
+    EXPECT_EQ(Run({"get", "gpo1", "--json"}).Document().contains("recovered"), false);
+    EXPECT_THAT(SetCalls(), IsEmpty());
+}
+
+TEST_F(ChangeRecoveryTest, APutBackThatFailsIsSaidAndTriedAgainByTheNextCommand)
+{
+    fake.Answer("GetGPOStatus", 1, {1, 0, 1, 0});
+    Refuse("SetGPOControl");
+    LeaveRecord(kCutOffApply);
+
+    const Result failed = Run({"set", "bluetooth=Disable", "--json"});
+    EXPECT_EQ(failed.code, kExitPartlyApplied);
+    EXPECT_THAT(failed.err, HasSubstr("a change by quorvexctl apply was cut off and could not be "
+                                      "put back: gpo1 is High (was Low), gpo3 is High (was Low)"));
+    EXPECT_THAT(fake.CallNamesOf(kSetNames), ElementsAre("SetGPOControl")); // not its own Set
+    EXPECT_EQ(failed.Document()["recovered"][0]["found"]["code"], 1);
+    EXPECT_THAT(Records(), SizeIs(1));
+
+    refused.clear();
+    fake.Answer("SetGPOControl", 1);
+    const Result retried = Run({"set", "bluetooth=Disable"});
+    EXPECT_EQ(retried.code, kExitDone) << retried.err;
+    EXPECT_THAT(fake.CallNamesOf(kSetNames),
+                ElementsAre("SetGPOControl", "SetGPOControl", "SetBTControl"));
+    EXPECT_THAT(Records(), IsEmpty());
+}
+
+TEST_F(ChangeRecoveryTest, ADamagedRecordIsReportedAndNotActedOn)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another header", "# quorvexctl profile, format 1\r\ngps = 1\r\n", "does not begin"},
+        {"an unknown group", "# Quorvex change record, format 1\r\nGetSecret = 1\r\n",
+         "no group of settings"},
+        {"a read-only group", "# Quorvex change record, format 1\r\nGetGPIStatus = 0,0,0,0,0\r\n",
+         "no group of settings"},
+        {"a value out of range", "# Quorvex change record, format 1\r\nGetGPSStatus = 7\r\n",
+         "does not take"},
+        {"too few values", "# Quorvex change record, format 1\r\nGetGPOStatus = 0, 1\r\n",
+         "holds 2 values"},
+        {"no number", "# Quorvex change record, format 1\r\nGetGPSStatus = yes\r\n",
+         "does not take"},
+        {"nothing named", "# Quorvex change record, format 1\r\n", "names no group"},
+        {"too large", std::string(20000, '#'), "too large"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FakeDevice::ClearRecords();
+        fake.ClearCalls();
+        LeaveRecord(c.text);
+        const Result result = Run({"get", "gps", "--json"});
+        EXPECT_EQ(result.code, kExitDone);
+        EXPECT_THAT(SetCalls(), IsEmpty());
+        const Json document = result.Document();
+        ASSERT_THAT(document["recovered"], SizeIs(1));
+        EXPECT_EQ(document["recovered"][0]["status"], "damaged");
+        EXPECT_THAT(document["recovered"][0]["record"].get<std::string>(), HasSubstr(c.reason));
+        EXPECT_THAT(result.err, HasSubstr("a change record is damaged and was not acted on"));
+        EXPECT_THAT(Records(), SizeIs(1)); // left for someone to look at
+    }
+}
+
+TEST_F(ChangeRecoveryTest, AChangeIsRecordedBeforeItsFirstSetAndTheRecordGoesWhenItEnds)
+{
+    std::string recorded;
+    fake.onCall = [&, mirror = fake.onCall](const std::string& name)
+    {
+        if (name == "SetGPOControl" && Records().size() == 1)
+            recorded = FileText(FakeDevice::RecordFolder() + L"\\" + Records()[0]);
+        mirror(name);
+    };
+    const Result result = Run({"set", "gpo2=High", "gps=Disable", "bluetooth=Enable"});
+    EXPECT_EQ(result.code, kExitDone) << result.err;
+    // The groups it sends, as they were; not Bluetooth, which is already so.
+    EXPECT_THAT(recorded, HasSubstr("program = quorvexctl set\n"));
+    EXPECT_THAT(recorded, HasSubstr("\nGetGPOStatus = 0, 0, 0, 0\nGetGPSStatus = 1\n"));
+    EXPECT_THAT(recorded, Not(HasSubstr("GetBTStatus")));
+    EXPECT_THAT(Records(), IsEmpty());
+
+    // Factory defaults change every group at once.
+    fake.onCall = [&, mirror = fake.onCall](const std::string& name)
+    {
+        if (name == "SetLoadDefault" && Records().size() == 1)
+            recorded = FileText(FakeDevice::RecordFolder() + L"\\" + Records()[0]);
+        mirror(name);
+    };
+    EXPECT_EQ(Run({"defaults"}).code, kExitDone);
+    EXPECT_THAT(recorded, HasSubstr("program = quorvexctl defaults\n"));
+    EXPECT_THAT(recorded, HasSubstr("GetWiFiStatus = 1, 1, 0, 1\n"));
+    EXPECT_THAT(Records(), IsEmpty());
+}
+
+// The WiFi group holds two values no page shows: a change sends them as 1 and 1, as the window
+// does, but putting it back sends them as they were read.
+TEST_F(ChangeRecoveryTest, WiFiIsPutBackWithTheValuesItHad)
+{
+    fake.Answer("GetWiFiStatus", 1, {1, 1, 0, 0});
+    Refuse("SetGPSControl");
+    const Result result = Run({"set", "wifi_cn4=Disable", "gps=Disable", "--json"});
+    EXPECT_EQ(result.code, kExitDeviceFailed);
+    std::vector<std::vector<int>> sent;
+    for (const DeviceCall& call : fake.CallsOf({"SetWiFiControl"}))
+        sent.push_back(call.inputs);
+    EXPECT_THAT(sent, ElementsAre(ElementsAre(0, 1, 1, 1), ElementsAre(1, 1, 0, 0)));
+    EXPECT_EQ(result.Document()["settings"][0]["status"], "restored");
+    EXPECT_EQ(result.Document()["changed"], false);
+}
+
+// Ctrl+C (or a console closed, logoff, shutdown) at a point of a change of three groups, sent in
+// this order: the wake-up time, the outputs, GPS.
+struct StopCase
+{
+    const char* what;
+    const char* at; // the call during which the user stops it; "" before the device is taken
+    std::map<std::string, std::string> statuses;
+    std::vector<std::string> sets;
+};
+
+class InterruptionTest : public QuorvexctlTest, public ::testing::WithParamInterface<StopCase>
+{
+};
+
+const StopCase kStopCases[] = {
+    {"while waiting for the device", "", {}, {}},
+    {"while reading",
+     "GetGPSStatus",
+     {{"wakeup_minute", "not sent"}, {"gpo1", "not sent"}, {"gps", "not sent"}},
+     {}},
+    {"after the first group",
+     "SetAlarmTimer",
+     {{"wakeup_minute", "restored"}, {"gpo1", "not sent"}, {"gps", "not sent"}},
+     {"SetRTCTimer", "SetAlarmTimer", "SetRTCTimer", "SetAlarmTimer"}},
+    {"after the last group, before the save",
+     "SetGPSControl",
+     {{"wakeup_minute", "restored"}, {"gpo1", "restored"}, {"gps", "restored"}},
+     {"SetRTCTimer", "SetAlarmTimer", "SetGPOControl", "SetGPSControl", "SetGPSControl",
+      "SetGPOControl", "SetRTCTimer", "SetAlarmTimer"}},
+};
+
+TEST_P(InterruptionTest, NothingMoreIsSentAndWhatChangedGoesBack)
+{
+    const StopCase& c = GetParam();
+    const std::string profile = TempFile("stop.txt");
+    Write(profile, "gps = Disable\nwakeup_minute = 30\ngpo1 = High\n");
+    if (*c.at == '\0')
+    {
+        fake.lock.busy = true;
+        ::SetEvent(stop.Stop());
+    }
+    fake.onCall = [&, mirror = fake.onCall](const std::string& name)
+    {
+        mirror(name);
+        if (name == c.at)
+            stop.OnControl(CTRL_C_EVENT);
+    };
+    const Result result = Run({"apply", profile, "--save", "--json", "--wait", "30"});
+    std::remove(profile.c_str());
+    EXPECT_EQ(result.code, kExitInterrupted) << result.err;
+    const Json document = result.Document();
+    EXPECT_THAT(result.err, HasSubstr("interrupted"));
+    std::map<std::string, std::string> statuses;
+    for (const Json& setting : document.value("settings", Json::array()))
+        statuses[setting["setting"]] = setting["status"];
+    EXPECT_EQ(statuses, c.statuses);
+    std::vector<std::string> sets;
+    for (const DeviceCall& call : SetCalls())
+        sets.push_back(call.name);
+    EXPECT_EQ(sets, c.sets);
+    EXPECT_EQ(fake.CountOf("SetFlashUpdate"), 0);
+    EXPECT_THAT(Records(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, InterruptionTest, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& info)
+                         {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
+
+// Windows ends the process as soon as the handler returns from a close, logoff or shutdown: the
+// handler returns only once the command has put back what it changed. Ctrl+C returns at once.
+TEST_F(QuorvexctlTest, TheConsoleHandlerHoldsACloseUntilTheChangeIsPutBack)
+{
+    for (DWORD type : {CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT})
+    {
+        SCOPED_TRACE(type);
+        Interruption interruption;
+        std::atomic<bool> returned{false};
+        std::thread handler(
+            [&]
+            {
+                interruption.OnControl(type);
+                returned = true;
+            });
+        ::WaitForSingleObject(interruption.Stop(), INFINITE);
+        EXPECT_FALSE(returned);
+        interruption.Finished();
+        handler.join();
+        EXPECT_TRUE(returned);
+    }
+    Interruption interruption;
+    EXPECT_EQ(interruption.OnControl(CTRL_C_EVENT), TRUE);
+    EXPECT_EQ(::WaitForSingleObject(interruption.Stop(), 0), WAIT_OBJECT_0);
+}
+
+} // namespace
