@@ -99,10 +99,12 @@ Settings parseFlash(std::string_view text, std::vector<std::string>& complaints)
 namespace
 {
 
-// The whole file; nullopt when it does not exist. Complaints for a file that cannot be read.
+// The whole file; nullopt when it does not exist or cannot be read (then `unreadable` is set, with
+// a complaint).
 std::optional<std::string> readSmallFile(const std::wstring& path,
-                                         std::vector<std::string>& complaints)
+                                         std::vector<std::string>& complaints, bool& unreadable)
 {
+    unreadable = false;
     if (path.empty())
         return std::nullopt;
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -110,9 +112,9 @@ std::optional<std::string> readSmallFile(const std::wstring& path,
     if (file == INVALID_HANDLE_VALUE)
     {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-            complaints.push_back("cannot be read (error " + std::to_string(error) +
-                                 "); factory values used");
+        unreadable = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+        if (unreadable)
+            complaints.push_back("cannot be read (error " + std::to_string(error) + ")");
         return std::nullopt;
     }
     std::string text(maxFlashBytes + 1, '\0');
@@ -134,12 +136,39 @@ std::optional<std::string> readSmallFile(const std::wstring& path,
     CloseHandle(file);
     if (!readable || total > maxFlashBytes)
     {
-        complaints.push_back(readable ? "is too large; factory values used"
-                                      : "cannot be read; factory values used");
+        unreadable = true;
+        complaints.push_back(readable ? "is too large" : "cannot be read");
         return std::nullopt;
     }
     text.resize(total);
     return text;
+}
+
+// "<path>.<pid>.tmp" files whose writer has ended: a writer killed between writing and renaming.
+void removeStaleTemporaries(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found = {};
+    const HANDLE search = FindFirstFileW((path + L".*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    const std::wstring folder = parentFolder(path);
+    do
+    {
+        const std::wstring name = found.cFileName;
+        const size_t dot = name.find_last_of(L'.', name.size() - 5);
+        const DWORD pid = static_cast<DWORD>(wcstoul(name.c_str() + dot + 1, nullptr, 10));
+        if (const HANDLE writer = OpenProcess(SYNCHRONIZE, FALSE, pid))
+        {
+            const bool ended = WaitForSingleObject(writer, 0) == WAIT_OBJECT_0;
+            CloseHandle(writer);
+            if (!ended)
+                continue;
+        }
+        else if (GetLastError() != ERROR_INVALID_PARAMETER) // that process exists, another user's
+            continue;
+        DeleteFileW((folder.empty() ? name : folder + L"\\" + name).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 bool saveText(const std::wstring& path, const std::string& text)
@@ -151,6 +180,7 @@ bool saveText(const std::wstring& path, const std::string& text)
     if (!folder.empty())
         CreateDirectoryW(folder.c_str(), nullptr);
 
+    removeStaleTemporaries(path);
     const std::wstring temporary = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
     const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -175,7 +205,10 @@ constexpr std::string_view clockSetAtKey = "clock_set_at=";
 
 Settings loadFlash(const std::wstring& path, std::vector<std::string>& complaints)
 {
-    const std::optional<std::string> text = readSmallFile(path, complaints);
+    bool unreadable = false;
+    const std::optional<std::string> text = readSmallFile(path, complaints, unreadable);
+    if (unreadable)
+        complaints.back() += "; factory values used";
     return text ? parseFlash(*text, complaints) : factorySettings();
 }
 
@@ -189,11 +222,15 @@ std::wstring workingPath(const std::wstring& flashPath)
     return flashPath.empty() ? std::wstring() : flashPath + L".working";
 }
 
-Working loadWorking(const std::wstring& flashPath, bool& switchedOn,
-                    std::vector<std::string>& complaints)
+std::optional<Working> loadWorking(const std::wstring& flashPath, bool& switchedOn,
+                                   std::vector<std::string>& complaints)
 {
     Working working;
-    const std::optional<std::string> text = readSmallFile(workingPath(flashPath), complaints);
+    bool unreadable = false;
+    const std::optional<std::string> text =
+        readSmallFile(workingPath(flashPath), complaints, unreadable);
+    if (unreadable)
+        return std::nullopt;
     switchedOn = !text;
     if (!text)
     {

@@ -4,6 +4,7 @@
 #include "Settings.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,10 @@ struct Working
 std::wstring workingPath(const std::wstring& flashPath);
 
 // The working file, or, where there is none, the flash file: the device was just switched on.
-Working loadWorking(const std::wstring& flashPath, bool& switchedOn,
-                    std::vector<std::string>& complaints);
+// nullopt, with a complaint, when the working file is there but cannot be read: taking the flash
+// file then would silently lose the working settings.
+std::optional<Working> loadWorking(const std::wstring& flashPath, bool& switchedOn,
+                                   std::vector<std::string>& complaints);
 
 bool saveWorking(const std::wstring& flashPath, const Working& working);
 

@@ -132,6 +132,12 @@ std::string apply(std::string_view key, std::string_view value, Scenario& scenar
         scenario.alarmPeriodMs = period;
         scenario.alarmBits = bits;
     }
+    else if (key == "die_after")
+    {
+        if (!parseInRange(value, 1, 1000000, scenario.dieAfterCall))
+            return "die_after needs the number of the call after which the process ends (1 to "
+                   "1000000)";
+    }
     else if (key == "log")
     {
         if (value.empty())

@@ -21,6 +21,7 @@ struct Scenario
     int alarmPeriodMs = 0; // 0: no scripted alarm
     int alarmBits = 0;
     std::wstring logPath;
+    int dieAfterCall = 0; // the process ends after this call of the library; 0: never
 };
 
 // Bad items are left out, each with one complaint naming the item and what it needs.

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <cstring>
 #include <initializer_list>
@@ -44,6 +45,8 @@ constexpr int overTemperatureTenths = 700;
 constexpr int lowerTemperatureTenths = -200;
 constexpr int temperatureMarginTenths = 20;
 constexpr uint64_t limitCheckMs = 200;
+// The exit code of a process the scenario's die_after ends.
+constexpr UINT dieExitCode = 99;
 
 enum AlarmBit
 {
@@ -75,6 +78,7 @@ struct Device
     int raisedLimitAlarms = 0;
     uint64_t nextLimitCheckMs = 0;
     uint64_t nextScriptedAlarmMs = 0;
+    std::atomic<unsigned> calls = 0;
 
     ~Device()
     {
@@ -120,12 +124,16 @@ void startUp(Device& d)
         d.working.settings = factorySettings(); // a device of this process alone
         return;
     }
-    // Named after the flash file, which is the device: a name may hold no backslash.
+    // Named after the flash file, which is the device, however its path is spelled and whichever
+    // logon session (a service's too) the process is in; a name may hold no backslash.
+    wchar_t full[MAX_PATH] = {};
+    const DWORD length = GetFullPathNameW(d.flashFile.c_str(), MAX_PATH, full, nullptr);
+    const std::wstring path = length > 0 && length < MAX_PATH ? full : d.flashFile;
     uint64_t hash = 14695981039346656037ull;
-    for (wchar_t c : d.flashFile)
-        hash = (hash ^ static_cast<uint64_t>(towupper(c))) * 1099511628211ull;
+    for (wchar_t c : path)
+        hash = (hash ^ static_cast<uint64_t>(towupper(c == L'/' ? L'\\' : c))) * 1099511628211ull;
     wchar_t name[64];
-    swprintf(name, 64, L"Local\\Quorvex.dll simulator %016llx",
+    swprintf(name, 64, L"Global\\Quorvex.dll simulator %016llx",
              static_cast<unsigned long long>(hash));
     d.turn = CreateMutexW(nullptr, FALSE, name);
 }
@@ -276,15 +284,24 @@ template <typename Body> int withMemory(Device& d, std::string& outputs, Body bo
         return body(d, outputs);
     bool switchedOn = false;
     std::vector<std::string> complaints;
-    const Working before = loadWorking(d.flashFile, switchedOn, complaints);
+    const std::optional<Working> before = loadWorking(d.flashFile, switchedOn, complaints);
     for (const std::string& complaint : complaints)
         report((switchedOn ? "flash file \"" + toUtf8(d.flashFile)
                            : "working file \"" + toUtf8(workingPath(d.flashFile))) +
                "\": " + complaint);
-    d.working = before;
-    const int result = body(d, outputs);
-    if (switchedOn || d.working != before)
-        saveWorking(d.flashFile, d.working);
+    // The device's memory cannot be told: the call fails rather than start from flash.
+    if (!before)
+        return 0;
+    d.working = *before;
+    int result = body(d, outputs);
+    // A value the device could not keep was not set.
+    if ((switchedOn || d.working != *before) && !saveWorking(d.flashFile, d.working))
+    {
+        report("working file \"" + toUtf8(workingPath(d.flashFile)) + "\" cannot be written");
+        d.working = *before;
+        result = 0;
+        outputs.clear();
+    }
     return result;
 }
 
@@ -316,6 +333,9 @@ int perform(const char* name, Needs needs, const std::string& arguments, Body bo
     logLine(d, calledAt,
             std::string(name) + '(' + arguments + ") = " + std::to_string(result) +
                 (outputs.empty() ? "" : " -> " + outputs));
+    // A process killed at an exact point: the call has taken effect, the program never learns it.
+    if (d.scenario.dieAfterCall > 0 && ++d.calls == static_cast<unsigned>(d.scenario.dieAfterCall))
+        TerminateProcess(GetCurrentProcess(), dieExitCode);
     return result;
 }
 

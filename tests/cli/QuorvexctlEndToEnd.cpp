@@ -288,6 +288,44 @@ TEST_F(QuorvexctlEndToEnd, TheNextCommandFindsWhatTheLastOneSet)
     EXPECT_EQ(got.out, "bluetooth        Disable  (0)\n");
 }
 
+// A process killed at any point of a change (an agent's time-out, a vehicle losing power): the
+// simulator ends the process after its N-th call, for every N from the first Set to the last
+// read-back, and the next command finds the device exactly as before.
+TEST_F(QuorvexctlEndToEnd, AChangeKilledAtAnyPointIsPutBackByTheNextCommand)
+{
+    const std::wstring profile = Path(L"three groups.txt");
+    Write(profile, "gps = Disable\nwakeup_minute = 30\ngpo1 = High\n");
+    const std::wstring apply = L"apply \"" + profile + L"\"";
+    // Which calls are the Sets and read-backs: a whole run on a vehicle of its own.
+    const std::wstring log = Path(L"calls.log");
+    ASSERT_EQ(Run(apply, Path(L"counted.txt"), L"log=" + log).code, 0u);
+    const std::vector<std::string> calls = Lines(FileText(log));
+    size_t first = 0;
+    while (first < calls.size() && calls[first].find(" Set") == std::string::npos)
+        ++first;
+    ASSERT_LT(first + 2, calls.size());
+    ASSERT_THAT(calls.back(), HasSubstr(" Disconnect()"));
+    const size_t last = calls.size() - 1; // the call before Disconnect, counted from 1
+
+    for (size_t n = first + 1; n <= last; ++n)
+    {
+        SCOPED_TRACE("killed after call " + std::to_string(n) + ": " + calls[n - 1]);
+        const std::wstring flash = Path((L"vehicle " + std::to_wstring(n) + L".txt").c_str());
+        const CommandOutput killed = Run(apply, flash, L"die_after=" + std::to_wstring(n));
+        EXPECT_EQ(killed.code, 99u) << killed.err; // the simulator's own exit code
+        const CommandOutput next = Run(L"get wakeup_minute gpo1 gps --json", flash);
+        EXPECT_EQ(next.code, 0u) << next.err;
+        const Json document = Json::parse(next.out);
+        EXPECT_EQ(document["wakeup_minute"]["code"], 0);
+        EXPECT_EQ(document["gpo1"]["code"], 0);
+        EXPECT_EQ(document["gps"]["code"], 1);
+        ASSERT_TRUE(document.contains("recovered")) << next.out;
+        EXPECT_THAT(next.err, HasSubstr("a change by quorvexctl apply was cut off"));
+        // Put back once: the command after that finds nothing to do.
+        EXPECT_EQ(Json::parse(Run(L"get gps --json", flash).out).contains("recovered"), false);
+    }
+}
+
 TEST_F(QuorvexctlEndToEnd, WithoutTheLibraryItSaysSoAndEndsWithFour)
 {
     const std::wstring alone = Path(L"quorvexctl.exe");

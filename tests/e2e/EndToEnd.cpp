@@ -517,6 +517,7 @@ void DeleteDevice(const std::wstring& flash)
 {
     DeleteFileW(flash.c_str());
     DeleteFileW((flash + L".working").c_str());
+    RemoveDirectoryW((flash + L".changes").c_str()); // empty once every change has ended
 }
 
 // The flash file of a new simulated device, just switched on: no working settings of an earlier
@@ -735,6 +736,28 @@ int RunDeviceLock()
     }
     Step("after quorvexctl, the window starts with the device");
     RunUntilSystem1Fills(exe, flash);
+    {
+        // Connect, GetGPOStatus, SetGPOControl: killed once the outputs are sent.
+        Step("quorvexctl set gpo1=High killed after its Set");
+        const CommandOutput killed =
+            RunCommand(quorvexctl, Program::Options(L"set gpo1=High", flash, L"die_after=3"),
+                       StartBoundMs(30000));
+        if (killed.code != 99)
+            Fail("the killed quorvexctl ended with " + std::to_string(killed.code));
+        Program window(exe, flash, L"");
+        g_program = &window;
+        MainWindow main = MainWindow::Find(window);
+        const std::wstring status = Text(main.status);
+        if (status != L"A change cut off earlier was put back: GPO1 Low, GPO2 Low, GPO3 Low, GPO4 "
+                      L"Low.")
+            Fail("the window found the change cut off and says " + Quoted(status));
+        Step("the window says " + Quoted(status));
+        main.Select(kIO);
+        ExpectFields(main.Page(kIO), "\"I/O\" after the put-back: GPO1-4", kGPOFields,
+                     {L"Low", L"Low", L"Low", L"Low"});
+        Close(main, window);
+        g_program = nullptr;
+    }
     DeleteDevice(flash);
     DeleteFileW(calls.c_str());
     Step("device lock test passed");

@@ -116,6 +116,7 @@ namespace
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::UnorderedElementsAre;
 
 struct Api
@@ -674,6 +675,54 @@ TEST_F(Simulator, WorkingSettingsOutliveTheProcessUntilSwitchedOff)
 
     switchOffAndOn();
     EXPECT_EQ(readSettings(api), with(factory, {{"gps", 0}}));
+}
+
+// The working file is the device's memory: one it cannot read is an error, never a power cycle,
+// and a value it cannot keep there is not set.
+TEST_F(Simulator, TheWorkingFileIsTheDevicesMemory)
+{
+    const std::wstring working = flashFile_ + L".working";
+    writeFile(flashFile_, "gps=0\n");
+    for (const std::string& bad : {std::string("folder"), std::string(70 * 1024, '#')})
+    {
+        SCOPED_TRACE(bad.size());
+        if (bad == "folder")
+            CreateDirectoryW(working.c_str(), nullptr);
+        else
+            writeFile(working, bad);
+        int gps = untouched;
+        const std::string complaints = stderrOf(
+            [&]
+            {
+                ASSERT_TRUE(loadConnected());
+                EXPECT_EQ(api.GetGPSStatus(&gps), 0);
+                EXPECT_EQ(api.SetBTControl(0), 0);
+            });
+        EXPECT_EQ(gps, untouched);
+        EXPECT_THAT(complaints, HasSubstr("working file \""));
+        EXPECT_THAT(complaints, Not(HasSubstr("flash file")));
+        if (bad != "folder")
+        {
+            EXPECT_EQ(FileBytes(working), bad); // not overwritten
+        }
+        unload();
+        RemoveDirectoryW(working.c_str());
+        DeleteFileW(working.c_str());
+    }
+
+    // A temporary file of a writer that has ended goes; one that cannot be written fails the Set.
+    const std::wstring stale = working + L".4000000000.tmp";
+    writeFile(stale, "left by a killed writer");
+    const std::wstring blocked = working + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    ASSERT_TRUE(loadConnected());
+    EXPECT_EQ(api.SetGPSControl(1), 1);
+    EXPECT_EQ(GetFileAttributesW(stale.c_str()), INVALID_FILE_ATTRIBUTES);
+    CreateDirectoryW(blocked.c_str(), nullptr);
+    stderrOf([&] { EXPECT_EQ(api.SetGPSControl(0), 0); });
+    int gps = untouched;
+    EXPECT_EQ(api.GetGPSStatus(&gps), 1);
+    EXPECT_EQ(gps, 1);
+    RemoveDirectoryW(blocked.c_str());
 }
 
 TEST_F(Simulator, CallsAreServedOneAtATime)

@@ -207,7 +207,10 @@ CommandOutput RunCommand(const std::wstring& program, ChildOptions options, DWOR
 std::vector<std::pair<std::wstring, std::wstring>> Simulated(const std::wstring& flash,
                                                              const std::wstring& scenario)
 {
-    return {{L"QUORVEX_SIM_FLASH", flash}, {L"QUORVEX_SIM_SCENARIO", scenario}};
+    // Each simulated vehicle keeps the programs' change records of its own, beside its flash file.
+    return {{L"QUORVEX_SIM_FLASH", flash},
+            {L"QUORVEX_SIM_SCENARIO", scenario},
+            {L"QUORVEX_CHANGE_RECORDS", flash + L".changes"}};
 }
 
 std::vector<HWND> TopLevelDialogs(DWORD process)

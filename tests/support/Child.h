@@ -77,7 +77,8 @@ struct CommandOutput
 // error and the exit code out.
 CommandOutput RunCommand(const std::wstring& program, ChildOptions options, DWORD timeoutMs);
 
-// The simulator's flash file and scenario, for ChildOptions::environment.
+// The simulator's flash file and scenario, for ChildOptions::environment, and the folder of the
+// programs' change records for that vehicle.
 std::vector<std::pair<std::wstring, std::wstring>> Simulated(const std::wstring& flash,
                                                              const std::wstring& scenario);
 
