@@ -13,9 +13,14 @@
 namespace CLI
 {
 class App;
-}
+class Validator;
+} // namespace CLI
 
 using Command = std::function<int(Session&)>;
+
+// A number option's check: a whole number from min to max, written in decimal only (a script's
+// "010" is ten, and "0x10" no number), checked in 64 bits before anything narrows it.
+CLI::Validator Decimal(long long min, long long max);
 
 void AddReadCommands(CLI::App& app, Command& chosen);    // info, get, watch, events
 void AddWriteCommands(CLI::App& app, Command& chosen);   // set, defaults, save

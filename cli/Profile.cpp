@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <charconv>
 
 namespace
 {
@@ -44,19 +43,14 @@ bool FromUtf16(std::string_view bytes, bool bBigEndian, std::string& text)
     return true;
 }
 
-// The version in a header line, or nullopt when the line is no header.
-std::optional<int> FormatOf(std::string_view line)
+// What a header line names as the format ("1", "2.0", "2 # note"), or nullopt when the line is no
+// header.
+std::optional<std::string> FormatOf(std::string_view line)
 {
     const std::string_view header = kProfileHeader;
     if (line.substr(0, header.size()) != header)
         return std::nullopt;
-    const std::string number = Trim(line.substr(header.size()));
-    int version = 0;
-    const auto [end, error] =
-        std::from_chars(number.data(), number.data() + number.size(), version);
-    if (error != std::errc() || end != number.data() + number.size())
-        return std::nullopt;
-    return version;
+    return Trim(line.substr(header.size()));
 }
 } // namespace
 
@@ -149,11 +143,13 @@ bool ParseProfile(std::string_view bytes, const std::string& name,
                              " is no text: \"" + Shown(line) + "\"");
             continue;
         }
-        if (const std::optional<int> version = FormatOf(line); version && *version > kProfileFormat)
+        // Any other format, however it is written, would be read wrongly as this one.
+        if (const std::optional<std::string> format = FormatOf(line);
+            format && *format != std::to_string(kProfileFormat))
         {
-            fail(number, "the profile is of format " + std::to_string(*version) +
-                             "; this quorvexctl reads format " + std::to_string(kProfileFormat) +
-                             " (a newer quorvexctl is needed)");
+            fail(number, "the profile is of format \"" + Shown(*format) +
+                             "\"; this quorvexctl reads format " + std::to_string(kProfileFormat) +
+                             " only (a newer quorvexctl may read it)");
             continue;
         }
         const std::string setting = Trim(line.substr(0, line.find('#')));

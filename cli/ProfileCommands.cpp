@@ -54,7 +54,7 @@ int Export(Session& session, const std::string& file)
     profile
         << kProfileHeader << kProfileFormat << '\n'
         << "# Exported by quorvexctl on " << TimeText(now, false) << " from the device with BIOS "
-        << (bios ? Utf8(*bios) : "unknown") << ".\n"
+        << (bios ? Shown(Utf8(*bios)) : "unknown") << ".\n"
         << "# One \"setting = value\" line each; the value is the text the window shows or its\n"
            "# code. Text after # is a comment. A setting left out is left as it is by apply.\n";
     int count = 0;
@@ -68,20 +68,27 @@ int Export(Session& session, const std::string& file)
             const Reading& reading = session.Read(*setting.group);
             if (!reading.Ok())
                 continue;
-            profile << setting.name << " = "
-                    << Utf8(TextOf(setting, reading.values[static_cast<size_t>(setting.slot)]))
-                    << '\n';
+            const int code = reading.values[static_cast<size_t>(setting.slot)];
+            // A profile that apply would refuse is no profile.
+            if (code < 0 || code >= setting.Codes())
+            {
+                session.Fail(std::string(setting.name) + " holds the code " + std::to_string(code) +
+                             ", which is none of its values");
+                continue;
+            }
+            profile << setting.name << " = " << Utf8(TextOf(setting, code)) << '\n';
             ++count;
         }
     }
     if (session.Exit() != kExitDone)
     {
-        session.Fail("no profile written: a part of the settings could not be read");
+        session.Fail("no profile written: a part of the settings could not be read, or holds a "
+                     "value no profile can give");
         return session.Exit();
     }
     if (file == "-")
     {
-        session.Out() << profile.str() << std::flush;
+        session.Data() << profile.str() << std::flush;
         return session.Exit();
     }
     std::string text;
@@ -90,7 +97,8 @@ int Export(Session& session, const std::string& file)
     std::string error;
     if (!WriteWhole(PathOf(file), text, error))
     {
-        session.Fail("cannot write " + file + ": " + error, kExitUsage);
+        session.Fail("cannot write " + file + ": " + error + "; the file is left as it was",
+                     kExitOutputLost);
         return session.Exit();
     }
     if (session.Json())
@@ -162,8 +170,14 @@ bool ReadProfile(Session& session, const std::string& file, std::vector<Assignme
     std::vector<std::string> errors;
     if (ParseProfile(bytes, file == "-" ? "standard input" : file, assignments, errors))
         return true;
-    for (const std::string& error : errors)
-        session.Fail(error, kExitUsage);
+    // The first ones tell what is wrong; a file of garbage need not be said a line at a time.
+    constexpr size_t kShownErrors = 20;
+    for (size_t i = 0; i < std::min(errors.size(), kShownErrors); ++i)
+        session.Fail(errors[i], kExitUsage);
+    if (errors.size() > kShownErrors)
+        session.Fail("and " + std::to_string(errors.size() - kShownErrors) + " more problems in " +
+                         file,
+                     kExitUsage);
     session.Fail("nothing sent: the profile has errors", kExitUsage);
     return false;
 }

@@ -46,9 +46,9 @@ int Help(Session& session, CLI::App& app, const std::string& topic)
     const auto helpOf = [&](CLI::App* command, const std::string& name)
     { return app.get_formatter()->make_help(command, name, CLI::AppFormatMode::Normal); };
     if (topic.empty())
-        session.Out() << helpOf(&app, "quorvexctl");
+        session.Data() << helpOf(&app, "quorvexctl");
     else if (topic == "settings")
-        session.Out() << SettingsHelp();
+        session.Data() << SettingsHelp();
     else
     {
         const std::vector<CLI::App*> commands =
@@ -57,11 +57,28 @@ int Help(Session& session, CLI::App& app, const std::string& topic)
             session.Fail("no command \"" + topic + "\"; \"quorvexctl help\" lists them",
                          kExitUsage);
         else
-            session.Out() << helpOf(commands.front(), "quorvexctl " + topic);
+            session.Data() << helpOf(commands.front(), "quorvexctl " + topic);
     }
     return session.Exit();
 }
 } // namespace
+
+CLI::Validator Decimal(long long min, long long max)
+{
+    const std::string range = std::to_string(min) + " to " + std::to_string(max);
+    return CLI::Validator(
+        [min, max, range](std::string& text) -> std::string
+        {
+            const size_t first = text.find_first_not_of('0');
+            const std::string digits = first == std::string::npos ? "0" : text.substr(first);
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+                digits.size() > 18 || std::stoll(digits) < min || std::stoll(digits) > max)
+                return "\"" + text + "\" is not a whole number from " + range;
+            text = digits; // the option's own conversion would take a leading 0 for octal
+            return {};
+        },
+        "NUMBER " + range);
+}
 
 int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
 {
@@ -78,18 +95,25 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
                  "  5  the device is in use by the window or another quorvexctl\n"
                  "  6  check: the device holds other values than the profile\n"
                  "  7  changes are turned off by the administrator (set, defaults, save and\n"
-                 "     apply refuse; Group Policy ReadOnly): nothing sent",
+                 "     apply refuse; Group Policy ReadOnly): nothing sent\n"
+                 "  8  interrupted (Ctrl+C, the console closed, logoff, shutdown): nothing\n"
+                 "     more sent, and what the command changed put back\n"
+                 "  9  the results could not be written (standard output or the file)\n"
+                 "A change cut off by a kill or a power loss is put back by the next command\n"
+                 "(or the window) that takes the device, which says so.",
                  "quorvexctl"};
     app.require_subcommand(1);
     app.fallthrough();
     bool bJson = false;
     bool bQuiet = false;
     app.add_flag("--json", bJson, "Print one JSON document (one JSON line per sample or alarm)");
-    app.add_flag("-q,--quiet", bQuiet, "Print no results, only messages");
+    app.add_flag("-q,--quiet", bQuiet,
+                 "Print only the data asked for (values, a profile, JSON) and errors: no "
+                 "summaries or confirmations");
     int nWaitSeconds = kDefaultWaitSeconds;
     app.add_option("--wait", nWaitSeconds,
                    "Seconds to wait for another program to finish with the device (default 5)")
-        ->check(CLI::Range(0, 86400));
+        ->transform(Decimal(0, 86400));
     app.footer("Run \"quorvexctl help COMMAND\" for a command, \"quorvexctl help settings\" for "
                "the settings.");
 
@@ -111,15 +135,27 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
     AddWriteCommands(app, chosen);
     AddProfileCommands(app, chosen);
 
-    // CLI11 would only say that a command is missing.
-    const auto command = std::find_if(
-        args.begin(), args.end(), [](const std::string& arg) { return arg.rfind('-', 0) != 0; });
+    // A script that asked for JSON reads only standard output: a wrong command line gives a
+    // document too.
+    const auto usageDocument = [&](const std::string& error)
+    {
+        if (std::find(args.begin(), args.end(), "--json") != args.end())
+            console.out << Dump(Json{{"ok", false}, {"changed", false}, {"errors", {error}}}, 2)
+                        << std::endl;
+        return kExitUsage;
+    };
+    // The command is the first argument that is no option and not --wait's value; CLI11 would only
+    // say that a command is missing.
+    auto command = args.begin();
+    while (command != args.end() && command->rfind('-', 0) == 0)
+        command += *command == "--wait" && command + 1 != args.end() ? 2 : 1;
     if (command != args.end() &&
         app.get_subcommands([&](CLI::App* known) { return known->get_name() == *command; }).empty())
     {
-        console.err << "quorvexctl: unknown command \"" << *command
-                    << "\"; \"quorvexctl help\" lists them" << std::endl;
-        return kExitUsage;
+        const std::string error =
+            "unknown command \"" + *command + "\"; \"quorvexctl help\" lists them";
+        console.err << "quorvexctl: " << error << std::endl;
+        return usageDocument(error);
     }
     try
     {
@@ -128,17 +164,19 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
     }
     catch (const CLI::ParseError& error)
     {
-        const int code = app.exit(error, console.out, console.err);
-        return code == 0 ? kExitDone : kExitUsage;
+        if (app.exit(error, console.out, console.err) == 0)
+            return kExitDone; // --help
+        return usageDocument(error.what());
     }
 
     Session session(console, bJson, bQuiet, nWaitSeconds);
     for (const CLI::App* parsed : app.get_subcommands())
         session.SetCommand(parsed->get_name());
-    const int code = chosen(session);
+    chosen(session);
     // One JSON document whatever happened, for a script that reads nothing else.
     if (session.Json() && !session.Printed() &&
         (!session.OwnOutput() || session.Exit() != kExitDone))
         session.Print(Json::object());
-    return code;
+    session.Flush();
+    return session.Exit();
 }

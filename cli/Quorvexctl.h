@@ -58,6 +58,7 @@ enum ExitCode
     kExitDiffers = 6,       // check: the device holds other values than the profile
     kExitTurnedOff = 7,     // changes are turned off by the administrator's policy: nothing sent
     kExitInterrupted = 8,   // interrupted: nothing more sent, and what was changed put back
+    kExitOutputLost = 9,    // the results could not be written (standard output or the file)
 };
 
 // args without the program name, as UTF-8.

@@ -57,7 +57,7 @@ int Info(Session& session)
     }
     else
     {
-        session.Out() << text.str();
+        session.Data() << text.str();
         ShowSettings(session, {FindSetting("mcu_version"), FindSetting("bios_version")}, document);
     }
     return session.Exit();
@@ -105,6 +105,8 @@ int Get(Session& session, const std::vector<std::string>& names)
 
 int Watch(Session& session, DWORD nInterval, int nCount, bool bCsv)
 {
+    // A device gone is said once, not with a line of "?" each interval for ever.
+    constexpr int kFailedSamplesToStop = 10;
     if (!session.Open())
         return session.Exit();
     const char* const names[] = {"ignition", "input_voltage", "gpi1", "gpi2",
@@ -113,7 +115,8 @@ int Watch(Session& session, DWORD nInterval, int nCount, bool bCsv)
     std::transform(std::begin(names), std::end(names), settings.begin(), FindSetting);
 
     if (bCsv)
-        session.Out() << "time,ignition,input_voltage_mv,gpi1,gpi2,gpi3,gpi4,gpi5" << std::endl;
+        session.Data() << "time,ignition,input_voltage_mv,gpi1,gpi2,gpi3,gpi4,gpi5\n";
+    int nFailedInARow = 0;
     for (int n = 1;; ++n)
     {
         SYSTEMTIME now = {};
@@ -124,19 +127,28 @@ int Watch(Session& session, DWORD nInterval, int nCount, bool bCsv)
         csv[10] = ' ';
         for (const Setting* setting : settings)
             session.Forget(*setting->group);
+        bool bFailed = false;
         for (const Setting* setting : settings)
         {
-            const Reading& reading = session.Read(*setting->group);
+            const Reading& reading = session.Read(*setting->group, false);
             const int code = reading.values[static_cast<size_t>(setting->slot)];
+            bFailed = bFailed || !reading.Ok();
             sample[setting->name] = ReadingJson(*setting, reading);
             line += "  " + std::string(setting->name) + " " +
                     (reading.Ok() ? Utf8(TextOf(*setting, code)) : "?");
             csv += "," + (reading.Ok() ? std::to_string(code) : "");
         }
-        if (session.Json())
-            session.Out() << Dump(sample) << std::endl;
-        else
-            session.Out() << (bCsv ? csv : line) << std::endl;
+        session.Data() << (session.Json() ? Dump(sample) : bCsv ? csv : line) << '\n';
+        // Its reader gone (a closed pipe, a full disk): the device is let go at once.
+        if (!session.Flush())
+            break;
+        nFailedInARow = bFailed ? nFailedInARow + 1 : 0;
+        if (nFailedInARow == kFailedSamplesToStop)
+        {
+            session.Fail("the device did not answer " + std::to_string(kFailedSamplesToStop) +
+                         " samples in a row; watch ends");
+            break;
+        }
         if (nCount > 0 && n >= nCount)
             break;
         if (session.Wait(nInterval))
@@ -150,6 +162,7 @@ int Watch(Session& session, DWORD nInterval, int nCount, bool bCsv)
 SRWLOCK s_eventLock = SRWLOCK_INIT;
 std::ostream* s_pEventOut = nullptr;
 bool s_bEventJson = false;
+bool s_bEventOutputLost = false; // a write failed: the reader has gone
 
 void PrintAlarms(int alarmBits)
 {
@@ -168,6 +181,7 @@ void PrintAlarms(int alarmBits)
                              << std::endl;
             else
                 *s_pEventOut << Utf8(EventLogLine(now, alarm.text)) << std::endl;
+            s_bEventOutputLost = s_bEventOutputLost || !*s_pEventOut;
         }
     ::ReleaseSRWLockExclusive(&s_eventLock);
 }
@@ -177,20 +191,46 @@ void SetAlarmOutput(std::ostream* pOut, bool bJson)
     ::AcquireSRWLockExclusive(&s_eventLock);
     s_pEventOut = pOut;
     s_bEventJson = bJson;
+    s_bEventOutputLost = false;
     ::ReleaseSRWLockExclusive(&s_eventLock);
 }
 
-int Events(Session& session, int nSeconds)
+bool AlarmOutputLost()
 {
+    ::AcquireSRWLockShared(&s_eventLock);
+    const bool bLost = s_bEventOutputLost;
+    ::ReleaseSRWLockShared(&s_eventLock);
+    return bLost;
+}
+
+// Until Ctrl+C or nSeconds (0: without end), asking the device now and then whether it is still
+// there: alarms alone would never tell that it has gone.
+int Events(Session& session, long long nSeconds)
+{
+    constexpr DWORD kCheckMs = 1000;
     if (!session.Load() || !session.Take())
         return session.Exit();
-    SetAlarmOutput(&session.Out(), session.Json());
+    SetAlarmOutput(&session.Data(), session.Json());
     // As in the window: registered before the connection opens, so no alarm is missed.
     RegisterSystemAlarmCallBackFunction(PrintAlarms);
-    if (session.Connect())
-        session.Wait(nSeconds > 0 ? static_cast<DWORD>(nSeconds) * 1000 : INFINITE);
+    if (session.Connect() && session.Recover())
+        for (long long left = nSeconds * 1000; nSeconds == 0 || left > 0; left -= kCheckMs)
+        {
+            const DWORD slice =
+                nSeconds == 0 ? kCheckMs : static_cast<DWORD>(std::min<long long>(left, kCheckMs));
+            if (session.Wait(slice) || AlarmOutputLost())
+                break;
+            int on = 0;
+            if (GetIgnitionStatus(&on) != 1)
+            {
+                session.Fail(
+                    "the device stopped answering (GetIgnitionStatus failed); events ends");
+                break;
+            }
+        }
     // The registration cannot be withdrawn: later alarms find no output and are dropped.
     SetAlarmOutput(nullptr, false);
+    session.Flush();
     return session.Exit();
 }
 
@@ -223,9 +263,9 @@ void AddReadCommands(CLI::App& app, Command& chosen)
     watch
         ->add_option("--interval", options->nInterval,
                      "Milliseconds between samples (default 1000)")
-        ->check(CLI::Range(10, 3600000));
+        ->transform(Decimal(10, 3600000));
     watch->add_option("--count", options->nCount, "Stop after this many samples (default: Ctrl+C)")
-        ->check(CLI::Range(1, 1000000000));
+        ->transform(Decimal(1, 1000000000));
     watch->add_flag("--csv", options->bCsv, "Comma-separated: codes, the voltage in millivolts");
     watch->footer("Examples:\n  quorvexctl watch --interval 200\n"
                   "  quorvexctl watch --count 60 --csv > supply.csv");
@@ -246,9 +286,9 @@ void AddReadCommands(CLI::App& app, Command& chosen)
         });
 
     CLI::App* events = app.add_subcommand("events", "Print each alarm of the device as it comes");
-    auto nSeconds = std::make_shared<int>(0);
+    auto nSeconds = std::make_shared<long long>(0);
     events->add_option("--for", *nSeconds, "Stop after this many seconds (default: Ctrl+C)")
-        ->check(CLI::Range(1, 31536000));
+        ->transform(Decimal(1, 31536000));
     events->footer("Lines read as the window's Event log. Ctrl+C ends it.\nExamples:\n"
                    "  quorvexctl events\n  quorvexctl events --for 3600 --json >> alarms.jsonl");
     events->callback(

@@ -62,7 +62,7 @@ void ShowSettings(Session& session, const std::vector<const Setting*>& settings,
         if (session.Json())
             document[setting->name] = value;
         else
-            session.Out() << Padded(setting->name) << text << '\n';
+            session.Data() << Padded(setting->name) << text << '\n';
     }
 }
 

@@ -54,7 +54,24 @@ public:
 
     bool Json() const { return m_bJson; }
     int Exit() const { return m_exit; }
+    // What the command tells besides the data (summaries, confirmations): -q leaves it out.
     std::ostream& Out() { return m_bQuiet ? m_null : m_console.out; }
+    // The data asked for (values, a profile, JSON documents, samples): always written.
+    std::ostream& Data() { return m_console.out; }
+    // Standard output written through; false, with the message and exit code, when it cannot be:
+    // a script must never take lost results for success.
+    bool Flush()
+    {
+        if (m_bOutputLost)
+            return false;
+        if (m_console.out.flush())
+            return true;
+        m_bOutputLost = true;
+        Fail("standard output cannot be written (a full disk, or its reader has gone): the "
+             "results are lost",
+             kExitOutputLost);
+        return false;
+    }
     std::istream& In() { return m_console.in; }
     bool Wait(DWORD nMilliseconds) { return m_console.wait(nMilliseconds); }
     // The user asked the command to stop (Ctrl+C, closing the console, logoff, shutdown).
@@ -67,12 +84,13 @@ public:
     void SetCommand(const std::string& name) { m_command = "quorvexctl " + name; }
 
     // One message on standard error, kept for the JSON document. A vehicle left partly changed
-    // outranks every other outcome; otherwise the first failure gives the exit code.
+    // outranks every other outcome; otherwise the first failure gives the exit code (check's
+    // "differs" is none).
     void Fail(const std::string& message, int code = kExitDeviceFailed)
     {
         m_console.err << "quorvexctl: " << message << std::endl;
         m_errors.push_back(message);
-        if (m_exit == kExitDone || code == kExitPartlyApplied)
+        if (m_exit == kExitDone || m_exit == kExitDiffers || code == kExitPartlyApplied)
             m_exit = code;
     }
     void Changed() { m_bChanged = true; }
@@ -93,7 +111,7 @@ public:
             full["recovered"] = m_recovered;
         for (const auto& [key, value] : document.items())
             full[key] = value;
-        Out() << Dump(full, m_bOwnOutput ? -1 : 2) << std::endl;
+        Data() << Dump(full, m_bOwnOutput ? -1 : 2) << std::endl;
         m_bPrinted = true;
     }
     bool Printed() const { return m_bPrinted; }
@@ -164,8 +182,9 @@ public:
 
     bool Open() { return Load() && Take() && Connect() && Recover(); }
 
-    // Each group is read once per command unless Forget says it changed.
-    const Reading& Read(const Group& group)
+    // Each group is read once per command unless Forget says it changed. A failed read is said,
+    // unless bSay is false (watch shows it as "?").
+    const Reading& Read(const Group& group, bool bSay = true)
     {
         auto found = m_readings.find(&group);
         if (found != m_readings.end())
@@ -173,7 +192,7 @@ public:
         Reading reading;
         reading.values.assign(static_cast<size_t>(group.count), 0);
         reading.result = group.read(reading.values.data());
-        if (!reading.Ok())
+        if (!reading.Ok() && bSay)
             Fail(std::string(group.getName) + " failed");
         return m_readings[&group] = reading;
     }
@@ -191,6 +210,7 @@ private:
     bool m_bChanged = false;
     bool m_bPrinted = false;
     bool m_bOwnOutput = false;
+    bool m_bOutputLost = false;
     std::vector<std::string> m_errors;
     std::map<const Group*, Reading> m_readings;
     std::string m_command = "quorvexctl";

@@ -166,9 +166,11 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
 
 void PutBack(Session& session, Transaction& transaction)
 {
-    std::vector<GroupValues> recorded;
-    for (const Group* group : transaction.sent)
-        recorded.push_back({group, transaction.before[group]});
+    std::vector<GroupValues> recorded(transaction.sent.size());
+    std::transform(transaction.sent.begin(), transaction.sent.end(), recorded.begin(),
+                   [&](const Group* group) {
+                       return GroupValues{group, transaction.before[group]};
+                   });
     std::string error;
     if (!recorded.empty() && !transaction.record->Write(session.Command().c_str(), recorded, error))
         session.Fail("the groups changed are put back without a record: " + error);

@@ -99,19 +99,25 @@ bool WriteWhole(HANDLE hFile, const std::string& text)
 
 const Group* GroupNamed(std::string_view name)
 {
-    for (const Setting& setting : Settings())
-        if (setting.Writable() && name == setting.group->getName)
-            return setting.group;
-    return nullptr;
+    const auto& settings = Settings();
+    const auto found = std::find_if(settings.begin(), settings.end(),
+                                    [&](const Setting& setting) {
+                                        return setting.Writable() && name == setting.group->getName;
+                                    });
+    return found == settings.end() ? nullptr : found->group;
 }
 
 // The range a group's value may hold: a setting's codes, or 0..1 for a value that is none.
 bool Known(const Group& group, size_t slot, int value)
 {
-    for (const Setting& setting : Settings())
-        if (setting.group == &group && static_cast<size_t>(setting.slot) == slot)
-            return value >= 0 && value < setting.Codes();
-    return value == 0 || value == 1;
+    const auto& settings = Settings();
+    const auto found = std::find_if(settings.begin(), settings.end(),
+                                    [&](const Setting& setting) {
+                                        return setting.group == &group &&
+                                               static_cast<size_t>(setting.slot) == slot;
+                                    });
+    return found == settings.end() ? value == 0 || value == 1
+                                   : value >= 0 && value < found->Codes();
 }
 
 std::string_view TrimmedView(std::string_view text)
@@ -123,9 +129,8 @@ std::string_view TrimmedView(std::string_view text)
     return text;
 }
 
-// The groups of a record's text, or the reason it is no record of ours.
-bool Parse(const std::string& text, std::string& program, std::vector<GroupValues>& groups,
-           std::string& problem)
+// The groups of a record's text; what makes it no record of ours, or nothing.
+std::string Parse(const std::string& text, std::string& program, std::vector<GroupValues>& groups)
 {
     size_t start = 0;
     bool bHeader = false;
@@ -138,7 +143,7 @@ bool Parse(const std::string& text, std::string& program, std::vector<GroupValue
         if (!bHeader)
         {
             if (line != kHeader)
-                return problem = "does not begin with \"" + std::string(kHeader) + "\"", false;
+                return "does not begin with \"" + std::string(kHeader) + "\"";
             bHeader = true;
             continue;
         }
@@ -146,7 +151,7 @@ bool Parse(const std::string& text, std::string& program, std::vector<GroupValue
             continue;
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos)
-            return problem = "has a line that is not name = value", false;
+            return "has a line that is not name = value";
         const std::string_view name = TrimmedView(line.substr(0, equals));
         const std::string_view value = TrimmedView(line.substr(equals + 1));
         if (name == "program" || name == "started")
@@ -157,9 +162,8 @@ bool Parse(const std::string& text, std::string& program, std::vector<GroupValue
         }
         const Group* group = GroupNamed(name);
         if (!group)
-            return problem = "names \"" + std::string(name.substr(0, 40)) +
-                             "\", which is no group of settings",
-                   false;
+            return "names \"" + std::string(name.substr(0, 40)) +
+                   "\", which is no group of settings";
         GroupValues found{group, {}};
         for (std::string_view rest = value; !rest.empty();)
         {
@@ -170,24 +174,21 @@ bool Parse(const std::string& text, std::string& program, std::vector<GroupValue
                 std::from_chars(number.data(), number.data() + number.size(), code);
             if (error != std::errc() || at != number.data() + number.size() ||
                 !Known(*group, found.values.size(), code))
-                return problem = "holds a value of " + std::string(name) +
-                                 " that the device does not take",
-                       false;
+                return "holds a value of " + std::string(name) + " that the device does not take";
             found.values.push_back(code);
             rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         }
         if (found.values.size() != static_cast<size_t>(group->count))
-            return problem = "holds " + std::to_string(found.values.size()) + " values of " +
-                             std::string(name) + " where it has " + std::to_string(group->count),
-                   false;
+            return "holds " + std::to_string(found.values.size()) + " values of " +
+                   std::string(name) + " where it has " + std::to_string(group->count);
         if (std::any_of(groups.begin(), groups.end(),
                         [&](const GroupValues& other) { return other.group == group; }))
-            return problem = "names " + std::string(name) + " twice", false;
+            return "names " + std::string(name) + " twice";
         groups.push_back(found);
     }
     if (!bHeader || groups.empty())
-        return problem = "names no group", false;
-    return true;
+        return "names no group";
+    return {};
 }
 
 bool ReadText(HANDLE hFile, std::string& text)
@@ -381,7 +382,7 @@ Recovery RecoverCutChanges()
             ::CloseHandle(hFile);
         }
         if (problem.empty())
-            Parse(text, program, groups, problem);
+            problem = Parse(text, program, groups);
         if (!problem.empty())
         {
             recovery.damaged.push_back(Utf8(path) + " " + problem);

@@ -268,6 +268,110 @@ INSTANTIATE_TEST_SUITE_P(Points, InterruptionTest, ::testing::ValuesIn(kStopCase
                              return name;
                          });
 
+// Output is data: a write that fails is a failure, said on standard error, with its own exit code;
+// watch and events end at once, letting the device go.
+TEST_F(QuorvexctlTest, OutputThatCannotBeWrittenIsAFailure)
+{
+    whileWaiting = [this]
+    {
+        fake.RegisteredCallback()(0x01);
+        return false;
+    };
+    const std::vector<std::string> commands[] = {
+        {"get", "gps"},  {"get", "--json"},         {"info"},
+        {"export", "-"}, {"watch", "--count", "5"}, {"events", "--for", "60"},
+        {"check", "-"},  {"set", "gps=Disable"},
+    };
+    input = "gps = Enable\n";
+    outputRefused = true;
+    for (const std::vector<std::string>& args : commands)
+    {
+        SCOPED_TRACE(args[0]);
+        fake.ClearCalls();
+        waits.clear();
+        const Result result = Run(args);
+        EXPECT_EQ(result.code, kExitOutputLost);
+        EXPECT_THAT(Lines(result.err),
+                    testing::Contains(HasSubstr("quorvexctl: standard output cannot be written")));
+        EXPECT_LE(waits.size(), 1u); // watch and events end at their first failed write
+        EXPECT_EQ(fake.CallNames().back(), "Disconnect");
+    }
+    outputRefused = false;
+
+    // -q leaves out what is said, never the data asked for.
+    EXPECT_THAT(Run({"export", "-", "-q"}).out, HasSubstr("\ngps = Disable\n"));
+    EXPECT_EQ(Run({"get", "gps", "-q"}).out, "gps              Disable  (0)\n");
+    EXPECT_EQ(Run({"set", "gps=Enable", "-q", "--json"}).Document()["ok"], true);
+    EXPECT_EQ(Run({"set", "gps=Disable", "-q"}).out, "");
+
+    // A file that cannot be written is left as it was.
+    const std::string file = TempFile("kept.txt");
+    Write(file, "# the old profile\n");
+    const std::wstring blocker =
+        Wide(file) + L"." + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
+    ::CreateDirectoryW(blocker.c_str(), nullptr);
+    const Result result = Run({"export", file, "--json"});
+    ::RemoveDirectoryW(blocker.c_str());
+    EXPECT_EQ(result.code, kExitOutputLost);
+    EXPECT_THAT(result.err, HasSubstr("the file is left as it was"));
+    EXPECT_EQ(FileText(Wide(file)), "# the old profile\n");
+    std::remove(file.c_str());
+}
+
+// Every number is read as a decimal, in 64 bits; global options go before or after the command;
+// a wrong command line under --json still gives one document.
+TEST_F(QuorvexctlTest, NumbersAndOptionsAreReadAsAScriptMeansThem)
+{
+    fake.lock.busy = true;
+    const Result octal = Run({"get", "gps", "--wait", "010"});
+    EXPECT_EQ(octal.code, kExitBusy);
+    EXPECT_EQ(fake.lock.lastWaitMs, 10000u);
+    EXPECT_EQ(Run({"--wait", "09", "get", "gps"}).code, kExitBusy);
+    EXPECT_EQ(fake.lock.lastWaitMs, 9000u);
+    fake.lock.busy = false;
+    EXPECT_EQ(Run({"--wait", "10", "get", "gps"}).code, kExitDone);
+    for (const char* wrong : {"0x10", "-1", "86401", "1e3", "99999999999999999999", ""})
+    {
+        SCOPED_TRACE(wrong);
+        EXPECT_EQ(Run({"get", "--wait", wrong}).code, kExitUsage);
+    }
+
+    // --for beyond 49.7 days of milliseconds in 32 bits: it runs on, in slices.
+    whileWaiting = [this] { return waits.size() == 10; };
+    EXPECT_EQ(Run({"events", "--for", "4294968"}).code, kExitDone);
+    EXPECT_EQ(waits.size(), 10u);
+
+    const std::vector<std::string> wrongLines[] = {
+        {"--json", "set"}, {"--json", "bogus"}, {"get", "--json", "--bogus"}};
+    for (const std::vector<std::string>& args : wrongLines)
+    {
+        SCOPED_TRACE(args[1]);
+        const Result result = Run(args);
+        EXPECT_EQ(result.code, kExitUsage);
+        const Json document = result.Document();
+        EXPECT_EQ(document["ok"], false);
+        EXPECT_THAT(document["errors"], SizeIs(1));
+    }
+}
+
+// A device gone in the middle: watch says so once after a run of failed samples, and events finds
+// out by asking it now and then.
+TEST_F(QuorvexctlTest, WatchAndEventsEndWhenTheDeviceIsGone)
+{
+    Refuse("GetIgnitionStatus");
+    const Result watch = Run({"watch"});
+    EXPECT_EQ(watch.code, kExitDeviceFailed);
+    EXPECT_EQ(Lines(watch.out).size(), 10u);
+    EXPECT_THAT(Lines(watch.err),
+                ElementsAre("quorvexctl: the device did not answer 10 samples in a row; watch "
+                            "ends"));
+
+    const Result events = Run({"events", "--json"});
+    EXPECT_EQ(events.code, kExitDeviceFailed);
+    EXPECT_THAT(events.err, HasSubstr("the device stopped answering"));
+    EXPECT_EQ(events.Document()["ok"], false);
+}
+
 // Windows ends the process as soon as the handler returns from a close, logoff or shutdown: the
 // handler returns only once the command has put back what it changed. Ctrl+C returns at once.
 TEST_F(QuorvexctlTest, TheConsoleHandlerHoldsACloseUntilTheChangeIsPutBack)

@@ -56,6 +56,14 @@ inline const std::set<std::string> kSetNames = []
     return names;
 }();
 
+// Standard output on a full disk, or a pipe whose reader has gone: every write fails.
+class RefusingBuffer : public std::streambuf
+{
+protected:
+    int overflow(int) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
 // The fake device, made to keep what it is set to, as the device does.
 class QuorvexctlTest : public ::testing::Test
 {
@@ -123,7 +131,9 @@ public:
         std::ostringstream out;
         std::ostringstream err;
         std::istringstream in(input);
-        Console console{out,
+        RefusingBuffer refusing;
+        std::ostream refusingOut(&refusing);
+        Console console{outputRefused ? refusingOut : out,
                         err,
                         in,
                         [this](std::string& error)
@@ -172,5 +182,6 @@ public:
     std::string input; // standard input
     std::vector<DWORD> waits;
     std::function<bool()> whileWaiting;
-    Interruption stop; // Ctrl+C and the rest, as the console handler gets them
+    bool outputRefused = false; // standard output refuses every write
+    Interruption stop;          // Ctrl+C and the rest, as the console handler gets them
 };

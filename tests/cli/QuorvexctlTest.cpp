@@ -481,9 +481,11 @@ TEST_F(QuorvexctlTest, WatchTakesCountSamplesWithTheIntervalBetween)
     EXPECT_THAT(Lines(text.out), ElementsAre(line, line, line));
     EXPECT_EQ(fake.CountOf("GetGPIStatus"), 3);
 
+    // A sample the device did not answer shows as such; only a run of them ends the watch.
     fake.AnswerOnce("GetSupplyVoltage", 0);
     const Result csv = Run({"watch", "--count", "2", "--csv"});
-    EXPECT_EQ(csv.code, 1);
+    EXPECT_EQ(csv.code, 0);
+    EXPECT_EQ(csv.err, "");
     EXPECT_THAT(Lines(csv.out),
                 ElementsAre("time,ignition,input_voltage_mv,gpi1,gpi2,gpi3,gpi4,gpi5",
                             "2024-01-05 09:03:07.045,1,,0,1,0,0,1",
@@ -521,7 +523,7 @@ TEST_F(QuorvexctlTest, EventsPrintsEachAlarmAsItComes)
     };
     const Result text = Run({"events"});
     EXPECT_EQ(text.code, 0);
-    EXPECT_THAT(waits, ElementsAre(INFINITE));
+    EXPECT_THAT(waits, ElementsAre(1000u)); // then it asks whether the device is still there
     EXPECT_THAT(Lines(text.out), ElementsAre("2024/01/05 09:03:07:045 ==> Over voltage",
                                              "2024/01/05 09:03:07:045 ==> Over temperature"));
     // Registered before the connection opens, as the window does.
@@ -532,13 +534,16 @@ TEST_F(QuorvexctlTest, EventsPrintsEachAlarmAsItComes)
 
     whileWaiting = [this]
     {
-        fake.RegisteredCallback()(0x0A);
-        return false; // --for ran out
+        if (waits.size() == 1)
+            fake.RegisteredCallback()(0x0A);
+        return false; // --for runs out
     };
     waits.clear();
-    const Result json = Run({"events", "--for", "5", "--json"});
+    fake.ClearCalls();
+    const Result json = Run({"events", "--for", "2", "--json"});
     EXPECT_EQ(json.code, 0);
-    EXPECT_THAT(waits, ElementsAre(5000u));
+    EXPECT_THAT(waits, ElementsAre(1000u, 1000u));
+    EXPECT_EQ(fake.CountOf("GetIgnitionStatus"), 2);
     const std::vector<std::string> lines = Lines(json.out);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(Json::parse(lines[0])["alarm"], "Lower voltage");
@@ -674,7 +679,11 @@ TEST_F(QuorvexctlTest, AProfileIsReadAsBytesAndEveryDoubtSendsNothing)
         {"UTF-16 cut in the middle of a character", utf16("gpo1 = High", false) + "g",
          "UTF-16 but cut in the middle of a character"},
         {"a newer format", "# quorvexctl profile, format 2\ngpo1 = High\n",
-         ":1: the profile is of format 2; this quorvexctl reads format 1 (a newer quorvexctl"},
+         ":1: the profile is of format \"2\"; this quorvexctl reads format 1 only"},
+        {"a format with a fraction", "# quorvexctl profile, format 2.0\ngpo1 = High\n",
+         ":1: the profile is of format \"2.0\""},
+        {"a format with a comment", "# quorvexctl profile, format 2 # note\ngpo1 = High\n",
+         ":1: the profile is of format \"2 # note\""},
         {"a setting twice", "gpo1 = High\ngpo1 = Low\n",
          ":2: gpo1 is given twice (first on line 1)"},
     };
@@ -715,6 +724,26 @@ TEST_F(QuorvexctlTest, AProfileIsReadAsBytesAndEveryDoubtSendsNothing)
         EXPECT_EQ(result.code, 2);
         EXPECT_THAT(result.err, HasSubstr(error));
     }
+    EXPECT_THAT(fake.CallNames(), IsEmpty());
+}
+
+// A profile of many bad lines says what is wrong with the first ones and how many more there are,
+// in text and JSON alike, not a message a line.
+TEST_F(QuorvexctlTest, ManyBadLinesGiveTheFirstTwentyAndACount)
+{
+    const std::string profile = TempFile("bad lines.txt");
+    std::string bytes;
+    for (int i = 0; i < 50000; ++i)
+        bytes += "gpo1 = On\n";
+    WriteBytes(profile, bytes);
+    const Result result = Run({"apply", profile, "--json"});
+    std::remove(profile.c_str());
+    EXPECT_EQ(result.code, kExitUsage);
+    const std::vector<std::string> messages = Lines(result.err);
+    ASSERT_EQ(messages.size(), 22u);
+    EXPECT_THAT(messages[0], HasSubstr(":1: gpo1: \"On\" is not allowed"));
+    EXPECT_THAT(messages[20], HasSubstr("and 49980 more problems"));
+    EXPECT_EQ(result.Document()["errors"].size(), 22u);
     EXPECT_THAT(fake.CallNames(), IsEmpty());
 }
 
@@ -769,6 +798,24 @@ TEST_F(QuorvexctlTest, ExportWritesNothingWhenAGroupCannotBeRead)
     const Result result = Run({"export", profile});
     EXPECT_EQ(result.code, 1);
     EXPECT_THAT(result.err, HasSubstr("GetWiFiStatus failed"));
+    EXPECT_EQ(::GetFileAttributesA(profile.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// export never writes what apply would refuse.
+TEST_F(QuorvexctlTest, ExportWritesOnlyAProfileApplyTakes)
+{
+    fake.SetBiosBytes("QVX\ngpo1 = High");
+    const Result escaped = Run({"export", "-"});
+    EXPECT_EQ(escaped.code, kExitDone);
+    EXPECT_THAT(escaped.out, HasSubstr("from the device with BIOS QVX\\x0agpo1 = High.\n"));
+    input = escaped.out;
+    EXPECT_EQ(Run({"check", "-"}).code, kExitDone);
+
+    const std::string profile = TempFile("undefined.txt");
+    fake.Answer("GetGPSStatus", 1, {7});
+    const Result result = Run({"export", profile});
+    EXPECT_EQ(result.code, kExitDeviceFailed);
+    EXPECT_THAT(result.err, HasSubstr("gps holds the code 7, which is none of its values"));
     EXPECT_EQ(::GetFileAttributesA(profile.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
