@@ -63,14 +63,12 @@ TEST_F(ChangeRecoveryTest, TheNextCommandPutsBackAChangeThatWasCutOffAndSaysSo)
     EXPECT_THAT(SetCalls()[0].inputs, ElementsAre(0, 0, 0, 0));
     const Json document = result.Document();
     EXPECT_EQ(document["changed"], true);
-    std::map<std::string, std::string> statuses;
-    for (const Json& setting : document["recovered"])
-        statuses[setting["setting"]] = setting["status"];
-    EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"gpo1", "restored"},
-                                                            {"gpo2", "restored"},
-                                                            {"gpo3", "restored"},
-                                                            {"gpo4", "restored"},
-                                                            {"gps", "unchanged"}}));
+    EXPECT_EQ(Statuses(document, "recovered"),
+              (std::map<std::string, std::string>{{"gpo1", "restored"},
+                                                  {"gpo2", "restored"},
+                                                  {"gpo3", "restored"},
+                                                  {"gpo4", "restored"},
+                                                  {"gps", "unchanged"}}));
     // Its own work comes after: it reads the values put back.
     EXPECT_EQ(document["gpo1"]["code"], 0);
     EXPECT_THAT(Lines(result.err),
@@ -246,10 +244,7 @@ TEST_P(InterruptionTest, NothingMoreIsSentAndWhatChangedGoesBack)
     EXPECT_EQ(result.code, kExitInterrupted) << result.err;
     const Json document = result.Document();
     EXPECT_THAT(result.err, HasSubstr("interrupted"));
-    std::map<std::string, std::string> statuses;
-    for (const Json& setting : document.value("settings", Json::array()))
-        statuses[setting["setting"]] = setting["status"];
-    EXPECT_EQ(statuses, c.statuses);
+    EXPECT_EQ(Statuses(document, "settings"), c.statuses);
     std::vector<std::string> sets;
     for (const DeviceCall& call : SetCalls())
         sets.push_back(call.name);
@@ -259,14 +254,7 @@ TEST_P(InterruptionTest, NothingMoreIsSentAndWhatChangedGoesBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, InterruptionTest, ::testing::ValuesIn(kStopCases),
-                         [](const ::testing::TestParamInfo<StopCase>& info)
-                         {
-                             std::string name;
-                             for (const char* c = info.param.what; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+                         CaseName<StopCase>);
 
 // Output is data: a write that fails is a failure, said on standard error, with its own exit code;
 // watch and events end at once, letting the device go.

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -55,6 +56,25 @@ inline const std::set<std::string> kSetNames = []
         names.insert(mirror.set);
     return names;
 }();
+
+// Each setting's status in a document's list of settings ("settings", "recovered"), by name.
+inline std::map<std::string, std::string> Statuses(const Json& document, const char* list)
+{
+    std::map<std::string, std::string> statuses;
+    for (const Json& setting : document.value(list, Json::array()))
+        statuses[setting["setting"]] = setting["status"];
+    return statuses;
+}
+
+// A table case's test name: the letters and digits of its description.
+template <class Case> std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
+}
 
 // Standard output on a full disk, or a pipe whose reader has gone: every write fails.
 class RefusingBuffer : public std::streambuf

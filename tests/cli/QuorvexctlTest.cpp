@@ -329,10 +329,7 @@ TEST_P(ApplyFaultTest, EachSettingEndsWithOneStatusAndNothingIsSaved)
     EXPECT_EQ(document["saved"], false);
     EXPECT_EQ(document["clock_set"], c.bClockSet);
     EXPECT_EQ(document["changed"], c.bClockSet || c.code == 3);
-    std::map<std::string, std::string> statuses;
-    for (const Json& setting : document["settings"])
-        statuses[setting["setting"]] = setting["status"];
-    EXPECT_EQ(statuses, c.statuses);
+    EXPECT_EQ(Statuses(document, "settings"), c.statuses);
     EXPECT_THAT(document["errors"].dump(), HasSubstr(Json(c.error).dump()));
     std::vector<std::string> sets;
     for (const DeviceCall& call : SetCalls())
@@ -346,14 +343,7 @@ TEST_P(ApplyFaultTest, EachSettingEndsWithOneStatusAndNothingIsSaved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ApplyFaultTest, ::testing::ValuesIn(kFaultCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info)
-                         {
-                             std::string name;
-                             for (const char* c = info.param.what; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+                         CaseName<FaultCase>);
 
 TEST_F(QuorvexctlTest, DefaultsAndSaveCallOneOperationEach)
 {
@@ -698,10 +688,7 @@ TEST_F(QuorvexctlTest, AProfileIsReadAsBytesAndEveryDoubtSendsNothing)
         if (!c.error)
         {
             EXPECT_EQ(result.code, 0) << result.err;
-            std::map<std::string, std::string> statuses;
-            for (const Json& setting : document["settings"])
-                statuses[setting["setting"]] = setting["status"];
-            EXPECT_EQ(statuses["gpo1"], "differs");
+            EXPECT_EQ(Statuses(document, "settings")["gpo1"], "differs");
             continue;
         }
         EXPECT_EQ(result.code, 2);
