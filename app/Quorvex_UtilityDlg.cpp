@@ -169,6 +169,7 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     RecordLayout();
     LayOutPages();
     FitToWorkArea();
+    ShowFieldStarts();
     g_pFocusWindow = this;
     g_hFocusHook = ::SetWindowsHookExW(WH_CBT, OnFocusChange, nullptr, ::GetCurrentThreadId());
     for (int nTab = 0; nTab < 4; ++nTab)
@@ -320,6 +321,19 @@ LRESULT CQuorvex_UtilityDlg::OnDpiChanged(WPARAM wParam, LPARAM lParam)
     FitToWorkArea();
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     return 0;
+}
+
+// Laid out and fitted to the screen, an edit control may show the end of a text wider than
+// itself; a value field is read from its start (the first letters of the BIOS version tell a
+// simulator from a device).
+void CQuorvex_UtilityDlg::ShowFieldStarts()
+{
+    for (const Placed& placed : m_placed)
+        if (::SendMessageW(placed.hWnd, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) // an edit control
+        {
+            ::SendMessageW(placed.hWnd, EM_SETSEL, 0, 0);
+            ::SendMessageW(placed.hWnd, EM_SCROLLCARET, 0, 0);
+        }
 }
 
 // A window larger than its monitor's work area (a 7" panel, or 150 % on a 10" one) gets as large

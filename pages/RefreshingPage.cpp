@@ -9,15 +9,6 @@
 
 namespace
 {
-// A field is written only when its text changes: every write repaints it, and a live poll mostly
-// reads what the field already shows.
-void SetFieldText(CEdit& field, LPCWSTR text)
-{
-    wchar_t current[128] = {};
-    ::GetWindowTextW(field.m_hWnd, current, 128);
-    if (std::wcscmp(current, text) != 0)
-        field.SetWindowText(text);
-}
 
 // Inserts each item at its own position, so that despite the list's sort style each item's index
 // stays the code sent to the device.
@@ -92,6 +83,21 @@ void CRefreshingPage::OnTimer(UINT_PTR nIDEvent)
         SetTimer(kLivePollTimer, kLivePollInterval, nullptr);
     }
     CDialog::OnTimer(nIDEvent);
+}
+
+// A field is written only when its text changes: every write repaints it, and a live poll mostly
+// reads what the field already shows.
+void CRefreshingPage::SetFieldText(CEdit& field, LPCWSTR text)
+{
+    wchar_t current[128] = {};
+    ::GetWindowTextW(field.m_hWnd, current, 128);
+    if (std::wcscmp(current, text) == 0)
+        return;
+    field.SetWindowText(text);
+    // A text wider than its field shows its start, as it is read (the edit control may have
+    // scrolled to its end): the first letters of a BIOS version tell a simulator from a device.
+    ::SendMessageW(field.m_hWnd, EM_SETSEL, 0, 0);
+    ::SendMessageW(field.m_hWnd, EM_SCROLLCARET, 0, 0);
 }
 
 void CRefreshingPage::Refresh(const Group& group)

@@ -60,6 +60,8 @@ protected:
 
     // Reads the group and shows it in its rows: "?" when the read failed.
     void Refresh(const Group& group);
+    // A value field shows the text from its start.
+    static void SetFieldText(CEdit& field, LPCWSTR text);
     // Sends the group's lists as they stand and reports in the status line; on success the group
     // is read again.
     void Set(const Group& group);

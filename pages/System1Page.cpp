@@ -58,7 +58,7 @@ BOOL CSystem1Page::OnInitDialog()
     CRefreshingPage::OnInitDialog();
     // Asked once per run, before the connection opens; nothing reads it again.
     const std::optional<std::wstring> bios = ReadBiosVersion();
-    m_editBIOSVersion.SetWindowText(bios ? bios->c_str() : L"unknown");
+    SetFieldText(m_editBIOSVersion, bios ? bios->c_str() : L"unknown");
     return TRUE;
 }
 

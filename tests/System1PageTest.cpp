@@ -309,6 +309,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace
 {
+// Where an edit control shows its first character: left of its client area (negative) when it
+// has scrolled to show the end of its text.
+int FirstCharacterX(HWND hEdit)
+{
+    if (::GetWindowTextLengthW(hEdit) == 0)
+        return 0;
+    return static_cast<short>(LOWORD(::SendMessageW(hEdit, EM_POSFROMCHAR, 0, 0)));
+}
+
 struct BiosCase
 {
     const char* label;
@@ -334,6 +343,8 @@ TEST_P(System1BiosTest, BiosVersionIsReadOnceIntoAThirtyTwoByteBuffer)
     device.SetBiosBytes(c.bytes);
     Open();
     EXPECT_EQ(Field(IDC_EDIT_BIOS_VERSION), c.expected);
+    // The start of the text, as a technician reads it, also where it is wider than the field.
+    EXPECT_GE(FirstCharacterX(::GetDlgItem(Page().m_hWnd, IDC_EDIT_BIOS_VERSION)), 0);
     const std::vector<DeviceCall> calls = PageCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].name, "Get_BIOS_Version");
@@ -362,7 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BiosCase{"NoTerminator", 1, "0123456789ABCDEFGHIJKLMNOPQRSTUV",
                                L"0123456789ABCDEFGHIJKLMNOPQRSTU"},
                       BiosCase{"LongerThanTheBuffer", 1, std::string(40, 'x'),
-                               std::wstring(31, L'x')}),
+                               std::wstring(31, L'x')},
+                      BiosCase{"WiderThanTheField", 1, "QVX-BIOS.R2026.12.17.NIGHTLY",
+                               L"QVX-BIOS.R2026.12.17.NIGHTLY"}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(System1PageTest, GetRereadsOnlyThePowerTypeAndLeavesTheStatusLine)
