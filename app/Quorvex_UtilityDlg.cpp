@@ -169,7 +169,7 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     RecordLayout();
     LayOutPages();
     FitToWorkArea();
-    ShowFieldStarts();
+    FitFieldTexts();
     g_pFocusWindow = this;
     g_hFocusHook = ::SetWindowsHookExW(WH_CBT, OnFocusChange, nullptr, ::GetCurrentThreadId());
     for (int nTab = 0; nTab < 4; ++nTab)
@@ -319,18 +319,22 @@ LRESULT CQuorvex_UtilityDlg::OnDpiChanged(WPARAM wParam, LPARAM lParam)
     ::SetWindowPos(m_hWnd, nullptr, pSuggested->left, pSuggested->top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     FitToWorkArea();
+    FitFieldTexts();
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     return 0;
 }
 
-// Laid out and fitted to the screen, an edit control may show the end of a text wider than
-// itself; a value field is read from its start (the first letters of the BIOS version tell a
-// simulator from a device).
-void CQuorvex_UtilityDlg::ShowFieldStarts()
+// A value field shows as much of its text as it can, from its start: the first letters of the
+// BIOS version tell a simulator from a device. The edit control's own margins (set anew with each
+// font) would cut "SIMULATOR" short in a field of the template's width, and laid out and fitted
+// to the screen it may show the end of a text wider than itself.
+void CQuorvex_UtilityDlg::FitFieldTexts()
 {
     for (const Placed& placed : m_placed)
         if (::SendMessageW(placed.hWnd, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) // an edit control
         {
+            ::SendMessageW(placed.hWnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                           MAKELPARAM(1, 1));
             ::SendMessageW(placed.hWnd, EM_SETSEL, 0, 0);
             ::SendMessageW(placed.hWnd, EM_SCROLLCARET, 0, 0);
         }

@@ -62,7 +62,7 @@ private:
 
     void RecordLayout();
     void LayOutPages();
-    void ShowFieldStarts();
+    void FitFieldTexts();
     void FitToWorkArea();
     void ScrollTo(int x, int y);
     // The whole client area at the current DPI.

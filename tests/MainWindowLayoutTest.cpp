@@ -227,6 +227,10 @@ TEST_F(MainWindowLayoutTest, AnotherMonitorsScaleRescalesEverythingAndMovingBack
         EXPECT_THAT(Faults(nTab), ::testing::IsEmpty()) << "144 DPI, " << kTabNames[nTab];
     }
 
+    // The fields keep the margins that let "SIMULATOR" show whole, which a new font resets.
+    EXPECT_EQ(::SendDlgItemMessageW(Page(0), IDC_EDIT_BIOS_VERSION, EM_GETMARGINS, 0, 0),
+              MAKELONG(1, 1));
+
     MoveToDpi(96);
     for (const auto& [control, rect] : before)
     {
