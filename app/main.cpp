@@ -32,7 +32,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
         return 0;
     }
     // Without the device library there is nothing to show: say so before any window opens.
-    if (!LoadQuorvexLibrary())
+    if (const std::wstring problem = LoadQuorvexLibrary(); !problem.empty())
+    {
+        AfxShowMessageBox(nullptr, problem.c_str(), AfxGetAppName(), MB_OK | MB_ICONERROR);
         return 2;
+    }
     return AfxWinMain();
 }

@@ -6,7 +6,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Transaction.h"
-#include "platform/Afx.h"
+#include "device/PcClock.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ bool WriteWhole(const std::filesystem::path& path, const std::string& text, std:
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
     {
-        error = Utf8(AfxSystemMessage(::GetLastError()));
+        error = Utf8(SystemMessage(::GetLastError()));
         return false;
     }
     DWORD written = 0;
@@ -31,7 +31,7 @@ bool WriteWhole(const std::filesystem::path& path, const std::string& text, std:
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok)
     {
-        error = Utf8(AfxSystemMessage(::GetLastError()));
+        error = Utf8(SystemMessage(::GetLastError()));
         ::DeleteFileW(temporary.c_str());
     }
     return ok;
@@ -50,7 +50,7 @@ int Export(Session& session, const std::string& file)
     std::ostringstream profile;
     const std::optional<std::wstring> bios = ReadBiosVersion();
     SYSTEMTIME now = {};
-    AfxGetLocalTime(&now);
+    PcLocalTime(&now);
     profile
         << kProfileHeader << kProfileFormat << '\n'
         << "# Exported by quorvexctl on " << TimeText(now, false) << " from the device with BIOS "
@@ -136,7 +136,7 @@ bool ReadProfileBytes(Session& session, const std::string& file, std::string& by
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
     {
-        session.Fail("cannot read " + file + ": " + Utf8(AfxSystemMessage(::GetLastError())) +
+        session.Fail("cannot read " + file + ": " + Utf8(SystemMessage(::GetLastError())) +
                          "; nothing sent",
                      kExitUsage);
         return false;
@@ -151,7 +151,7 @@ bool ReadProfileBytes(Session& session, const std::string& file, std::string& by
     const DWORD error = ::GetLastError();
     ::CloseHandle(hFile);
     if (!ok)
-        session.Fail("reading " + file + " failed: " + Utf8(AfxSystemMessage(error)) +
+        session.Fail("reading " + file + " failed: " + Utf8(SystemMessage(error)) +
                          "; nothing sent",
                      kExitUsage);
     else if (bytes.size() > kMaxBytes)

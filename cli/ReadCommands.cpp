@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
-#include "platform/Afx.h"
+#include "device/PcClock.h"
 
 namespace
 {
@@ -120,7 +120,7 @@ int Watch(Session& session, DWORD nInterval, int nCount, bool bCsv)
     for (int n = 1;; ++n)
     {
         SYSTEMTIME now = {};
-        AfxGetLocalTime(&now);
+        PcLocalTime(&now);
         Json sample{{"time", TimeText(now, true)}};
         std::string line = TimeText(now, false);
         std::string csv = TimeText(now, true);
@@ -167,7 +167,7 @@ bool s_bEventOutputLost = false; // a write failed: the reader has gone
 void PrintAlarms(int alarmBits)
 {
     SYSTEMTIME now = {};
-    AfxGetLocalTime(&now);
+    PcLocalTime(&now);
     ::AcquireSRWLockExclusive(&s_eventLock);
     if (s_pEventOut)
         for (const AlarmText& alarm : kAlarmTexts)

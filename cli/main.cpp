@@ -10,23 +10,10 @@
 #include "device/Settings.h"
 #include "cli/Quorvexctl.h"
 #include "device/Quorvex.h"
-#include "platform/Services.h"
 
 namespace
 {
 Interruption* g_pInterruption = nullptr;
-
-// The loader reports through a message box; a console program passes the text on instead.
-class KeptBoxes : public IMessageBoxService
-{
-public:
-    int MessageBox(HWND, LPCWSTR lpszText, LPCWSTR, UINT) override
-    {
-        text = Utf8(lpszText);
-        return IDOK;
-    }
-    std::string text;
-};
 
 BOOL WINAPI OnConsoleControl(DWORD type)
 {
@@ -42,8 +29,6 @@ int wmain(int argc, wchar_t** argv)
     static Interruption interruption;
     g_pInterruption = &interruption;
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    static KeptBoxes boxes;
-    AfxSetMessageBoxService(&boxes);
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
@@ -54,10 +39,8 @@ int wmain(int argc, wchar_t** argv)
         std::cin,
         [](std::string& error)
         {
-            if (LoadQuorvexLibrary())
-                return true;
-            error = boxes.text;
-            return false;
+            error = Utf8(LoadQuorvexLibrary());
+            return error.empty();
         },
         [](DWORD nMilliseconds)
         { return ::WaitForSingleObject(g_pInterruption->Stop(), nMilliseconds) == WAIT_OBJECT_0; },

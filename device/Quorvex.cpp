@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/Afx.h"
+#include "device/PcClock.h"
 
 QuorvexFunctions g_quorvex;
 
@@ -89,16 +89,11 @@ QUORVEX_OPERATIONS(QUORVEX_FORWARD)
 
 namespace
 {
-bool Fail(const std::wstring& text)
-{
-    AfxShowMessageBox(nullptr, text.c_str(), AfxGetAppName(), MB_OK | MB_ICONERROR);
-    return false;
-}
-bool MissingExport(const char* pszName)
+std::wstring MissingExport(const char* pszName)
 {
     std::wstring name(pszName, pszName + strlen(pszName));
-    return Fail(L"Quorvex.dll does not provide the operation " + name +
-                L". The library does not belong to this program.");
+    return L"Quorvex.dll does not provide the operation " + name +
+           L". The library does not belong to this program.";
 }
 
 // The Quorvex.dll the loader tried: the one in the program's folder, else the system folder's.
@@ -209,19 +204,19 @@ void SetLibrarySearch(LibrarySearch search)
     s_search = search;
 }
 
-bool LoadQuorvexLibrary()
+std::wstring LoadQuorvexLibrary()
 {
     HMODULE hLibrary = LoadFromOwnOrSystemFolder();
     if (!hLibrary)
     {
         DWORD error = ::GetLastError();
         if (error == ERROR_MOD_NOT_FOUND || error == ERROR_FILE_NOT_FOUND)
-            return Fail(L"Quorvex.dll was not found. It must be in the program's folder or in the "
-                        L"Windows system folder.");
+            return L"Quorvex.dll was not found. It must be in the program's folder or in the "
+                   L"Windows system folder.";
         const std::wstring mismatch = ArchitectureMismatch(LibraryPath());
         if (!mismatch.empty())
-            return Fail(mismatch);
-        return Fail(L"Quorvex.dll could not be loaded: " + AfxSystemMessage(error));
+            return mismatch;
+        return L"Quorvex.dll could not be loaded: " + SystemMessage(error);
     }
 
     QuorvexFunctions functions{};
@@ -239,5 +234,5 @@ bool LoadQuorvexLibrary()
     g_quorvex = functions;
     // Never freed: the library stays loaded for the rest of the run, the table points into it.
     // cppcheck-suppress resourceLeak
-    return true;
+    return {};
 }

@@ -5,6 +5,8 @@
 // whose bool is true on success.
 #pragma once
 
+#include <string>
+
 // The callback is __cdecl on purpose. On x86 a library of the other convention gets it wrong one
 // way or the other, and only this way is harmless:
 // - a __stdcall library calling a __cdecl callback expects the callback to pop its argument; it is
@@ -91,7 +93,7 @@ enum class LibrarySearch
 void SetLibrarySearch(LibrarySearch search);
 
 // Loads Quorvex.dll from the program's own folder or System32 only, never the current folder or
-// PATH, and resolves every export. On failure it shows one message box naming the file or the
-// export, or saying that the library is built for the other architecture, and returns false; the
-// caller then ends the program.
-bool LoadQuorvexLibrary();
+// PATH, and resolves every export. Nothing, or what is wrong and what to do: the file or the
+// export missing, or the library built for the other architecture. The caller says so (the
+// window in a message box, quorvexctl on standard error) and ends.
+std::wstring LoadQuorvexLibrary();

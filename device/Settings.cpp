@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "device/Quorvex.h"
-#include "platform/Services.h"
+#include "device/PcClock.h"
 
 namespace
 {
@@ -65,7 +65,7 @@ const Group kWakeUpTime{"GetAlarmTimer", 3,
                         [](const int* v) -> const SetCall*
                         {
                             SYSTEMTIME now = {};
-                            AfxGetLocalTime(&now);
+                            PcLocalTime(&now);
                             if (SetRTCTimer(now.wHour, now.wMinute, now.wSecond) != 1)
                                 return &kSetRTCTimer;
                             return Sent(SetAlarmTimer(v[0], v[1], v[2]), kSetAlarmTimer);

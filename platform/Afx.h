@@ -229,8 +229,6 @@ CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 LPCWSTR AfxGetAppName();
-// The system's text for an error code, with the code: "Access is denied. (error 5)".
-std::wstring AfxSystemMessage(DWORD error);
 void AfxEnableControlContainer();
 // The program's entry after the device library is loaded: InitInstance, then the exit code.
 int AfxWinMain();

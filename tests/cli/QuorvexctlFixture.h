@@ -90,7 +90,7 @@ class QuorvexctlTest : public ::testing::Test
 public:
     QuorvexctlTest()
     {
-        AfxSetLocalClock(&clock);
+        SetPcClock(&clock);
         // Settings of a plausible device: every group readable.
         fake.Answer("GetStartupShutdownOption", 1, {0});
         fake.Answer("GetDelayTimeOption", 1, {1, 0, 1, 0});
@@ -124,7 +124,7 @@ public:
                 }
         };
     }
-    ~QuorvexctlTest() override { AfxSetLocalClock(nullptr); }
+    ~QuorvexctlTest() override { SetPcClock(nullptr); }
 
     // The device answers the operation with a failure.
     void Refuse(const std::string& name)

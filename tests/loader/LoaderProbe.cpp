@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device/Quorvex.h"
+#include "platform/Afx.h"
 #include "platform/Services.h"
 
 namespace
@@ -30,8 +31,12 @@ int main(int argc, char** argv)
         SetLibrarySearch(LibrarySearch::FullPaths);
     PrintedBoxes boxes;
     AfxSetMessageBoxService(&boxes);
-    if (!LoadQuorvexLibrary())
+    if (const std::wstring problem = LoadQuorvexLibrary(); !problem.empty())
+    {
+        // As the program shows it.
+        AfxShowMessageBox(nullptr, problem.c_str(), AfxGetAppName(), MB_OK | MB_ICONERROR);
         return 2;
+    }
     wprintf(L"loaded\n");
     return 0;
 }

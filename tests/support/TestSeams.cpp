@@ -72,6 +72,7 @@ TestSeams::TestSeams()
     AfxSetTimerService(&timers);
     AfxSetMessageBoxService(&boxes);
     AfxSetLocalClock(&clock);
+    SetPcClock(&clock);
 }
 
 TestSeams::~TestSeams()
@@ -79,4 +80,5 @@ TestSeams::~TestSeams()
     AfxSetTimerService(nullptr);
     AfxSetMessageBoxService(nullptr);
     AfxSetLocalClock(nullptr);
+    SetPcClock(nullptr);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/PcClock.h"
 #include "platform/Services.h"
 
 // Keeps the Win32 timer rules: arming an id again replaces it, 0 ms becomes the 10 ms minimum,
@@ -58,7 +59,8 @@ public:
     std::function<void(const RecordedBox&)> whileOpen;
 };
 
-class FixedClock : public ILocalClock
+// The window's clock and the device layer's, which gives the wake-up time the PC's time of day.
+class FixedClock : public ILocalClock, public IPcClock
 {
 public:
     void GetLocalTime(SYSTEMTIME* pTime) override { *pTime = time; }
