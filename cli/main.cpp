@@ -26,6 +26,10 @@ int wmain(int argc, wchar_t** argv)
     ::SetConsoleOutputCP(CP_UTF8);
     // A profile on standard input is read as bytes: in text mode Ctrl+Z would end it unseen.
     _setmode(_fileno(stdin), _O_BINARY);
+    // Written in whole blocks, not a write per piece of a line (each a round trip under Wine, on a
+    // console or NUL): the results are flushed where they must be seen at once (each sample of
+    // watch, each alarm) and checked at the end.
+    setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     static Interruption interruption;
     g_pInterruption = &interruption;
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);

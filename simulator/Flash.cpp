@@ -20,13 +20,25 @@ namespace
 // Far larger than any flash file we write; anything bigger is not ours.
 constexpr DWORD maxFlashBytes = 64 * 1024;
 
+// Only when no flash file is named: the shell, loaded with the library, would bring the window
+// system into every program that loads the simulator, quorvexctl too.
 std::wstring localAppData()
 {
-    PWSTR folder = nullptr;
+    using GetFolder = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+    using FreeMemory = void(WINAPI*)(LPVOID);
     std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder)) && folder)
+    const HMODULE shell = LoadLibraryW(L"shell32.dll"); // known DLLs: System32's, always
+    const HMODULE ole = LoadLibraryW(L"ole32.dll");
+    const auto getFolder = reinterpret_cast<GetFolder>(
+        reinterpret_cast<void*>(shell ? GetProcAddress(shell, "SHGetKnownFolderPath") : nullptr));
+    const auto freeMemory = reinterpret_cast<FreeMemory>(
+        reinterpret_cast<void*>(ole ? GetProcAddress(ole, "CoTaskMemFree") : nullptr));
+    PWSTR folder = nullptr;
+    if (getFolder && freeMemory &&
+        SUCCEEDED(getFolder(FOLDERID_LocalAppData, 0, nullptr, &folder)) && folder)
         result = folder;
-    CoTaskMemFree(folder);
+    if (freeMemory)
+        freeMemory(folder);
     if (result.empty())
         result = environmentVariable(L"LOCALAPPDATA");
     return result;
