@@ -22,6 +22,7 @@
 
 #include "bench/Comparison.h"
 #include "bench/Report.h"
+#include "tests/support/Child.h"
 #include "bench/WineHost.h"
 #include "tests/support/Files.h"
 #include "tests/support/Statistics.h"
@@ -190,6 +191,38 @@ int wmain(int argc, wchar_t** argv)
             results.otherStarts.push_back(started[2].visibleMs);
             results.otherRatios.push_back(started[2].visibleMs / started[0].visibleMs);
         }
+    }
+
+    // quorvexctl as a script starts it, against a bare console program: each in turn first.
+    Progress("console start-up: %d starts of quorvexctl get, help and a bare console program",
+             options.starts);
+    const std::wstring quorvexctl = Folder(paths.program) + L"quorvexctl.exe";
+    const std::wstring console = here + L"bench_console.exe";
+    const Scratch consoleScratch = NewScratch(paths, L"console", 0);
+    for (int i = 0; options.starts > 0 && i <= options.starts; ++i)
+    {
+        const std::wstring* exes[3] = {&console, &quorvexctl, &quorvexctl};
+        const wchar_t* arguments[3] = {L"", L"get gps", L"help"};
+        double ms[3] = {NAN, NAN, NAN};
+        for (int k = 0; k < 3; ++k)
+        {
+            const int which = (i + k) % 3;
+            ChildOptions child;
+            child.arguments = arguments[which];
+            child.environment = Simulated(consoleScratch.flash, L"");
+            child.captureOutput = true;
+            const double start = NowMs();
+            const CommandOutput output = RunCommand(*exes[which], child, 30000);
+            if (output.ended && output.code == 0)
+                ms[which] = NowMs() - start;
+        }
+        if (i == 0 || std::isnan(ms[0]) || std::isnan(ms[1]) || std::isnan(ms[2]))
+            continue;
+        results.consoleStarts.push_back(ms[0]);
+        results.getStarts.push_back(ms[1]);
+        results.helpStarts.push_back(ms[2]);
+        results.getRatios.push_back(ms[1] / ms[0]);
+        results.helpRatios.push_back(ms[2] / ms[0]);
     }
 
     Progress("runs: %d of the program (start, every page, %.0f s idle on \"System 1\", \"I/O\" and "

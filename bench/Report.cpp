@@ -1,5 +1,7 @@
 #include "bench/Report.h"
 
+#include <tuple>
+
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
@@ -140,6 +142,16 @@ void PrintStartup(const Results& r)
         Row("  over the schedule (call log, exact)", Format("%+.2f ms", over),
             Format("5 reads take %.3f ms", r.deviceCallsMs), "<= +16 ms",
             Verdict(!std::isnan(over), over <= 16));
+    }
+    const double console = Median(r.consoleStarts);
+    for (const auto& [command, starts, ratios] :
+         {std::tuple{"quorvexctl get gps, whole process", &r.getStarts, &r.getRatios},
+          std::tuple{"quorvexctl help, whole process", &r.helpStarts, &r.helpRatios}})
+    {
+        const double ratio = Median(*ratios);
+        Row(command, Ms(Median(*starts)) + Format(", %.2f x", ratio),
+            "bare console program " + Ms(console), "<= 1.20 x",
+            Verdict(!std::isnan(ratio), ratio <= 1.20));
     }
 }
 

@@ -20,6 +20,8 @@ struct Results
     std::vector<double> perCall; // each "System 1" read in the driver's process
     double deviceCallsMs = NAN, laterCallsMs = NAN, earlierCallsMs = NAN;
     std::vector<double> ourStarts, baselineStarts, startRatios, otherStarts, otherRatios;
+    // quorvexctl's whole process against a bare console program's, in turn.
+    std::vector<double> consoleStarts, getStarts, helpStarts, getRatios, helpRatios;
     std::vector<FullRun> runs, otherRuns;
     std::vector<BaselineRun> baselineRuns, tickingBaselineRuns, twoTimerBaselineRuns;
     std::map<std::string, double> parts; // the start-up probe's medians
