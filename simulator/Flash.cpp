@@ -156,6 +156,37 @@ std::optional<std::string> readSmallFile(const std::wstring& path,
     return text;
 }
 
+bool saveText(const std::wstring& path, const std::string& text)
+{
+    if (path.empty())
+        return false;
+    // The Quorvex folder under LocalAppData does not exist before the first save.
+    const std::wstring folder = parentFolder(path);
+    if (!folder.empty())
+        CreateDirectoryW(folder.c_str(), nullptr);
+
+    const std::wstring temporary = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool complete =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size() && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (complete && MoveFileExW(temporary.c_str(), path.c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileW(temporary.c_str());
+    return false;
+}
+
+constexpr std::string_view clockSecondsKey = "clock_seconds=";
+constexpr std::string_view clockSetAtKey = "clock_set_at=";
+
+} // namespace
+
 // "<path>.<pid>.tmp" files whose writer has ended: a writer killed between writing and renaming.
 void removeStaleTemporaries(const std::wstring& path)
 {
@@ -182,38 +213,6 @@ void removeStaleTemporaries(const std::wstring& path)
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
-
-bool saveText(const std::wstring& path, const std::string& text)
-{
-    if (path.empty())
-        return false;
-    // The Quorvex folder under LocalAppData does not exist before the first save.
-    const std::wstring folder = parentFolder(path);
-    if (!folder.empty())
-        CreateDirectoryW(folder.c_str(), nullptr);
-
-    removeStaleTemporaries(path);
-    const std::wstring temporary = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool complete =
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-        written == text.size() && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (complete && MoveFileExW(temporary.c_str(), path.c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    DeleteFileW(temporary.c_str());
-    return false;
-}
-
-constexpr std::string_view clockSecondsKey = "clock_seconds=";
-constexpr std::string_view clockSetAtKey = "clock_set_at=";
-
-} // namespace
 
 Settings loadFlash(const std::wstring& path, std::vector<std::string>& complaints)
 {

@@ -23,6 +23,9 @@ Settings parseFlash(std::string_view text, std::vector<std::string>& complaints)
 // A missing or unreadable file gives factory values.
 Settings loadFlash(const std::wstring& path, std::vector<std::string>& complaints);
 
+// "<path>.<pid>.tmp" files whose writer has ended (killed between writing and renaming) go.
+void removeStaleTemporaries(const std::wstring& path);
+
 // Writes beside the file first and then replaces it, so a crash leaves the old file or the new one.
 bool saveFlash(const std::wstring& path, const Settings& settings);
 

@@ -124,6 +124,9 @@ void startUp(Device& d)
         d.working.settings = factorySettings(); // a device of this process alone
         return;
     }
+    // Once a process: the device's files are saved on every change.
+    removeStaleTemporaries(d.flashFile);
+    removeStaleTemporaries(workingPath(d.flashFile));
     // Named after the flash file, which is the device, however its path is spelled and whichever
     // logon session (a service's too) the process is in; a name may hold no backslash.
     wchar_t full[MAX_PATH] = {};
