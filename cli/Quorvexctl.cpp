@@ -71,8 +71,11 @@ CLI::Validator Decimal(long long min, long long max)
         {
             const size_t first = text.find_first_not_of('0');
             const std::string digits = first == std::string::npos ? "0" : text.substr(first);
-            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-                digits.size() > 18 || std::stoll(digits) < min || std::stoll(digits) > max)
+            const bool bNumber = !text.empty() &&
+                                 text.find_first_not_of("0123456789") == std::string::npos &&
+                                 digits.size() <= 18;
+            const long long value = bNumber ? std::stoll(digits) : min - 1;
+            if (value < min || value > max)
                 return "\"" + text + "\" is not a whole number from " + range;
             text = digits; // the option's own conversion would take a leading 0 for octal
             return {};

@@ -1,6 +1,7 @@
 #include "cli/Transaction.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -28,6 +29,18 @@ bool SendGroup(Session& session, Transaction& transaction, const Group& group,
         session.Fail(std::string(failed->name) + " failed");
     const bool read = ReadBack(session, group, found);
     return !failed && read && found == values;
+}
+
+// The change record of these groups, as they were read first.
+bool Record(Session& session, Transaction& transaction, const std::vector<const Group*>& groups,
+            std::string& error)
+{
+    std::vector<GroupValues> before(groups.size());
+    std::transform(groups.begin(), groups.end(), before.begin(),
+                   [&](const Group* group) {
+                       return GroupValues{group, transaction.before[group]};
+                   });
+    return transaction.record->Write(session.Command().c_str(), before, error);
 }
 
 } // namespace
@@ -105,34 +118,33 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
         return transaction;
 
     // The device sets a group whole: the values not given go as it has them.
-    std::vector<std::pair<const Group*, std::vector<int>>> sends;
-    std::vector<GroupValues> recorded;
-    for (const Group* group : groups)
+    const auto asked = [&](const Group* group)
     {
         std::vector<int> values = before[group];
         for (const Assignment& assignment : assignments)
             if (assignment.setting->group == group)
                 values[static_cast<size_t>(assignment.setting->slot)] = assignment.code;
-        if (values == before[group])
-            continue;
-        FixSentValues(*group, values.data());
-        sends.emplace_back(group, values);
-        recorded.push_back({group, before[group]});
-    }
-    if (sends.empty())
+        return values;
+    };
+    std::vector<const Group*> sending;
+    std::copy_if(groups.begin(), groups.end(), std::back_inserter(sending),
+                 [&](const Group* group) { return asked(group) != before[group]; });
+    if (sending.empty())
         return transaction;
-    if (std::string error; !transaction.record->Write(session.Command().c_str(), recorded, error))
+    if (std::string error; !Record(session, transaction, sending, error))
     {
         session.Fail("nothing sent: " + error);
         return transaction;
     }
-    for (const auto& [group, values] : sends)
+    for (const Group* group : sending)
     {
         if (session.Interrupted())
         {
             Interrupt(session, transaction);
             break;
         }
+        std::vector<int> values = asked(group);
+        FixSentValues(*group, values.data());
         std::vector<int> found;
         if (SendGroup(session, transaction, *group, values, found))
         {
@@ -166,13 +178,8 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
 
 void PutBack(Session& session, Transaction& transaction)
 {
-    std::vector<GroupValues> recorded(transaction.sent.size());
-    std::transform(transaction.sent.begin(), transaction.sent.end(), recorded.begin(),
-                   [&](const Group* group) {
-                       return GroupValues{group, transaction.before[group]};
-                   });
     std::string error;
-    if (!recorded.empty() && !transaction.record->Write(session.Command().c_str(), recorded, error))
+    if (!transaction.sent.empty() && !Record(session, transaction, transaction.sent, error))
         session.Fail("the groups changed are put back without a record: " + error);
     for (auto restore = transaction.sent.rbegin(); restore != transaction.sent.rend(); ++restore)
     {

@@ -1,5 +1,7 @@
 #include "device/ChangeRecord.h"
 
+#include "device/PcClock.h"
+
 #include <sddl.h>
 
 #include <algorithm>
@@ -48,9 +50,9 @@ bool MakeFolder(const std::wstring& folder)
     return made;
 }
 
-std::string SystemText(DWORD error)
+std::string SystemError(DWORD error)
 {
-    return "error " + std::to_string(error);
+    return Utf8(SystemMessage(error));
 }
 
 // The record's file opened as itself: no link, reparse point or folder is followed or taken.
@@ -62,12 +64,12 @@ HANDLE OpenRecord(const std::wstring& path, bool bDelete, std::string& problem)
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
     {
-        problem = "cannot be opened (" + SystemText(::GetLastError()) + ")";
+        problem = "cannot be opened: " + SystemError(::GetLastError());
         return nullptr;
     }
     BY_HANDLE_FILE_INFORMATION info = {};
     if (!::GetFileInformationByHandle(hFile, &info))
-        problem = "cannot be examined (" + SystemText(::GetLastError()) + ")";
+        problem = "cannot be examined: " + SystemError(::GetLastError());
     else if (info.dwFileAttributes &
              (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
         problem = "is not a plain file (a link, a folder or a device)";
@@ -81,13 +83,6 @@ HANDLE OpenRecord(const std::wstring& path, bool bDelete, std::string& problem)
         return nullptr;
     }
     return hFile;
-}
-
-bool DeleteByHandle(HANDLE hFile)
-{
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    return ::SetFileInformationByHandle(hFile, FileDispositionInfo, &disposition,
-                                        sizeof disposition) != 0;
 }
 
 bool WriteWhole(HANDLE hFile, const std::string& text)
@@ -206,18 +201,26 @@ bool Exists(const std::wstring& path)
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Deleted as the file it is, never through a link; false when this user may not.
+bool DeleteRecord(const std::wstring& path)
+{
+    std::string ignored;
+    const HANDLE hFile = OpenRecord(path, true, ignored);
+    if (!hFile)
+        return false;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool gone = ::SetFileInformationByHandle(hFile, FileDispositionInfo, &disposition,
+                                                   sizeof disposition) != 0;
+    ::CloseHandle(hFile);
+    return gone;
+}
+
 // The record is done with. Another user's record cannot be deleted by this user: a marker beside
 // it says that it was put back, until its owner or an administrator removes both.
 void Retire(const std::wstring& path)
 {
-    std::string ignored;
-    if (const HANDLE hFile = OpenRecord(path, true, ignored))
-    {
-        const bool gone = DeleteByHandle(hFile);
-        ::CloseHandle(hFile);
-        if (gone)
-            return;
-    }
+    if (DeleteRecord(path))
+        return;
     const HANDLE hDone = ::CreateFileW((path + L".done").c_str(), GENERIC_WRITE, 0, nullptr,
                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hDone != INVALID_HANDLE_VALUE)
@@ -228,16 +231,10 @@ void Retire(const std::wstring& path)
 }
 
 // Markers and records their owners may now remove, left by another user's recovery.
-void Tidy(const std::wstring& folder, const std::wstring& record)
+void Tidy(const std::wstring& path)
 {
-    std::string ignored;
-    if (const HANDLE hFile = OpenRecord(folder + L"\\" + record, true, ignored))
-    {
-        DeleteByHandle(hFile);
-        ::CloseHandle(hFile);
-    }
-    if (!Exists(folder + L"\\" + record))
-        ::DeleteFileW((folder + L"\\" + record + L".done").c_str());
+    if (DeleteRecord(path) || !Exists(path))
+        ::DeleteFileW((path + L".done").c_str());
 }
 
 PutBack PutGroupBack(const GroupValues& record)
@@ -281,8 +278,7 @@ bool ChangeRecord::Write(const char* program, const std::vector<GroupValues>& be
     const std::wstring folder = ChangeRecordFolder();
     if (!MakeFolder(folder))
     {
-        error =
-            "the folder " + Utf8(folder) + " cannot be used (" + SystemText(::GetLastError()) + ")";
+        error = "the folder " + Utf8(folder) + " cannot be used: " + SystemError(::GetLastError());
         return false;
     }
     FILETIME now = {};
@@ -323,7 +319,7 @@ bool ChangeRecord::Write(const char* program, const std::vector<GroupValues>& be
     if (!ok)
     {
         ::DeleteFileW(temporary.c_str());
-        error = "it cannot be recorded in " + Utf8(folder) + " (" + SystemText(failure) + ")";
+        error = "it cannot be recorded in " + Utf8(folder) + ": " + SystemError(failure);
         return false;
     }
     m_path = path;
@@ -368,7 +364,7 @@ Recovery RecoverCutChanges()
         const std::wstring path = folder + L"\\" + name;
         if (Exists(path + L".done"))
         {
-            Tidy(folder, name);
+            Tidy(path);
             continue;
         }
         std::string problem;
@@ -378,7 +374,7 @@ Recovery RecoverCutChanges()
         if (const HANDLE hFile = OpenRecord(path, false, problem))
         {
             if (!ReadText(hFile, text))
-                problem = "cannot be read (" + SystemText(::GetLastError()) + ")";
+                problem = "cannot be read: " + SystemError(::GetLastError());
             ::CloseHandle(hFile);
         }
         if (problem.empty())
