@@ -2,18 +2,29 @@
 
 #include <windows.h>
 
-#include <optional>
+#include <algorithm>
+#include <cwchar>
+
+#include "device/PcClock.h"
 
 namespace
 {
 std::wstring g_key = kPolicyKey;
 
-std::optional<DWORD> ReadOnlyValue(HKEY root)
+// Group Policy writes the 64-bit view; a 32-bit program on 64-bit Windows must read it too.
+HKEY OpenPolicy(HKEY root, const std::wstring& subkey)
 {
     HKEY key = nullptr;
-    // Group Policy writes the 64-bit view; a 32-bit program on 64-bit Windows must read it too.
-    if (::RegOpenKeyExW(root, g_key.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) !=
+    if (::RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) !=
         ERROR_SUCCESS)
+        return nullptr;
+    return key;
+}
+
+std::optional<DWORD> ReadOnlyValue(HKEY root)
+{
+    const HKEY key = OpenPolicy(root, g_key);
+    if (!key)
         return std::nullopt;
     DWORD type = 0;
     DWORD value = 0;
@@ -25,6 +36,40 @@ std::optional<DWORD> ReadOnlyValue(HKEY root)
         return std::nullopt;
     return value;
 }
+
+// The value's text as the administrator wrote it, for messages: a registry string need not end
+// in a zero, and one far longer than any value's text is shown by its start.
+std::string TextOfData(const std::vector<BYTE>& data, DWORD size)
+{
+    constexpr size_t kShown = 60;
+    std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
+    text.resize(std::wcslen(text.c_str()));
+    return Utf8(text.size() > kShown ? text.substr(0, kShown) + L"..." : text);
+}
+
+// The setting a value sets, or why the value is ignored.
+std::string Take(const std::wstring& wideName, DWORD type, const std::vector<BYTE>& data,
+                 DWORD size, SettingsPolicy& policy)
+{
+    const std::string name = Utf8(wideName);
+    const Setting* setting = FindSetting(name);
+    if (!setting)
+        return "no setting has that name (quorvexctl help settings lists them)";
+    if (!setting->Writable())
+        return std::string(setting->name) + " cannot be set";
+    std::string value;
+    if (type == REG_DWORD && size == sizeof(DWORD))
+        value = std::to_string(*reinterpret_cast<const DWORD*>(data.data()));
+    else if (type == REG_SZ)
+        value = TextOfData(data, size);
+    else
+        return "it is neither the value's text (REG_SZ) nor its code (REG_DWORD)";
+    const std::optional<int> code = ParseValue(*setting, value);
+    if (!code)
+        return "\"" + value + "\" is not allowed; allowed values: " + AllowedValues(*setting);
+    policy.values.push_back({setting, *code});
+    return {};
+}
 } // namespace
 
 bool ChangesTurnedOff()
@@ -34,6 +79,52 @@ bool ChangesTurnedOff()
     if (const std::optional<DWORD> user = ReadOnlyValue(HKEY_CURRENT_USER))
         return *user != 0;
     return false;
+}
+
+std::optional<int> SettingsPolicy::CodeOf(const Setting& setting) const
+{
+    for (const PolicyValue& value : values)
+        if (value.setting == &setting)
+            return value.code;
+    return std::nullopt;
+}
+
+SettingsPolicy ReadSettingsPolicy()
+{
+    SettingsPolicy policy;
+    const HKEY key = OpenPolicy(HKEY_LOCAL_MACHINE, g_key + L"\\" + kSettingsPolicySubkey);
+    if (!key)
+        return policy;
+    // Far longer than any setting's name or text: a longer value is said by its start.
+    constexpr DWORD kMaxName = 256;
+    constexpr DWORD kMaxData = 1024;
+    for (DWORD index = 0;; ++index)
+    {
+        wchar_t name[kMaxName + 1] = {};
+        DWORD nameLength = kMaxName + 1;
+        DWORD type = 0;
+        std::vector<BYTE> data(kMaxData + sizeof(wchar_t), 0);
+        DWORD size = kMaxData;
+        const LONG result =
+            ::RegEnumValueW(key, index, name, &nameLength, nullptr, &type, data.data(), &size);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        std::string problem;
+        if (result == ERROR_MORE_DATA)
+            problem = "it is longer than any setting's name or value";
+        else if (result != ERROR_SUCCESS)
+            problem = "it cannot be read: " + Utf8(SystemMessage(static_cast<DWORD>(result)));
+        else
+            problem = Take(name, type, data, size, policy);
+        if (!problem.empty())
+            policy.problems.push_back("the policy value \"" + Utf8(name) +
+                                      "\" is ignored: " + problem);
+    }
+    ::RegCloseKey(key);
+    // The model's settings lie in one array, in its order.
+    std::sort(policy.values.begin(), policy.values.end(),
+              [](const PolicyValue& a, const PolicyValue& b) { return a.setting < b.setting; });
+    return policy;
 }
 
 void SetPolicyKey(const std::wstring& key)

@@ -84,6 +84,92 @@ TEST(ChangePolicyTest, TheMachinesDwordWinsAndAValueOfAnotherTypeCountsAsMissing
     }
 }
 
+// Each value alone: what it sets, or the one message that names it and says why it is ignored.
+TEST(SettingsPolicyTest, EachValueIsTakenByTextOrCodeOrSaidAndIgnored)
+{
+    const DWORD kAll = 0xFFFFFFFF;
+    const char binary[] = "\x01";
+    const wchar_t multi[] = L"Enable\0";
+    const struct
+    {
+        const wchar_t* name;
+        DWORD type;
+        const void* data;
+        DWORD size;
+        const char* setting; // nullptr: ignored
+        int code;
+        const char* problem;
+    } cases[] = {
+        {L"gps", REG_SZ, L"Enable", 14, "gps", 1, nullptr},
+        {L"GPS", REG_SZ, L"  disable ", 22, "gps", 0, nullptr},
+        {L"program_led", REG_SZ, L"LED ON", 14, "program_led", 1, nullptr},
+        {L"wakeup_hour", REG_SZ, L"23", 6, "wakeup_hour", 23, nullptr},
+        {L"wakeup_hour", REG_SZ, L"24", 6, nullptr, 0,
+         "\"wakeup_hour\" is ignored: \"24\" is not allowed; allowed values: a whole number from "
+         "0 to 23"},
+        {L"gps", REG_SZ, L"Maybe", 12, nullptr, 0,
+         "\"gps\" is ignored: \"Maybe\" is not allowed; allowed values: 0 \"Disable\", 1 "
+         "\"Enable\""},
+        // Written without its zero.
+        {L"sim_card", REG_SZ, L"SIM Card 2", 20, "sim_card", 1, nullptr},
+        {L"gps", REG_SZ, L"", 2, nullptr, 0, "\"gps\" is ignored: \"\" is not allowed"},
+        {L"delay_off_time", REG_DWORD, &kAll, 4, nullptr, 0,
+         "\"delay_off_time\" is ignored: \"4294967295\" is not allowed"},
+        {L"gps", REG_BINARY, binary, 1, nullptr, 0,
+         "\"gps\" is ignored: it is neither the value's text (REG_SZ) nor its code (REG_DWORD)"},
+        {L"gps", REG_MULTI_SZ, multi, sizeof multi, nullptr, 0,
+         "\"gps\" is ignored: it is neither"},
+        {L"gpss", REG_SZ, L"Enable", 14, nullptr, 0,
+         "\"gpss\" is ignored: no setting has that name"},
+        {L"ignition", REG_SZ, L"On", 6, nullptr, 0,
+         "\"ignition\" is ignored: ignition cannot be set"},
+    };
+    TestPolicy policy;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.name) + " of type " + std::to_string(c.type));
+        policy.Clear();
+        policy.SetValue(c.name, c.type, c.data, c.size);
+        const SettingsPolicy read = ReadSettingsPolicy();
+        if (c.setting)
+        {
+            ASSERT_EQ(read.values.size(), 1u);
+            EXPECT_EQ(read.values[0].setting, FindSetting(c.setting));
+            EXPECT_EQ(read.values[0].code, c.code);
+            EXPECT_TRUE(read.problems.empty()) << read.problems[0];
+            continue;
+        }
+        EXPECT_TRUE(read.values.empty());
+        ASSERT_EQ(read.problems.size(), 1u);
+        EXPECT_EQ(read.problems[0].rfind(std::string("the policy value ") + c.problem, 0), 0u)
+            << read.problems[0];
+    }
+}
+
+TEST(SettingsPolicyTest, TheOthersHoldBesideAnIgnoredValueInTheModelsOrder)
+{
+    TestPolicy policy;
+    EXPECT_TRUE(ReadSettingsPolicy().values.empty()) << "no key";
+    policy.CreateSettingsKey();
+    const SettingsPolicy empty = ReadSettingsPolicy();
+    EXPECT_TRUE(empty.values.empty());
+    EXPECT_TRUE(empty.problems.empty());
+
+    policy.Set(L"gps", 1);
+    policy.Set(L"gpo2", L"High");
+    policy.Set(L"bluetooth", 7);
+    policy.Set(L"power_off_delay", L"Enable");
+    const SettingsPolicy read = ReadSettingsPolicy();
+    ASSERT_EQ(read.values.size(), 3u);
+    EXPECT_STREQ(read.values[0].setting->name, "power_off_delay");
+    EXPECT_STREQ(read.values[1].setting->name, "gpo2");
+    EXPECT_STREQ(read.values[2].setting->name, "gps");
+    EXPECT_EQ(read.CodeOf(*FindSetting("gpo2")), 1);
+    EXPECT_EQ(read.CodeOf(*FindSetting("bluetooth")), std::nullopt);
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_NE(read.problems[0].find("\"bluetooth\""), std::string::npos);
+}
+
 TEST_F(ReadOnlyWindowTest, EveryValueIsShownButNothingThatChangesTheDeviceCanBePressed)
 {
     policy.Dword(HKEY_LOCAL_MACHINE, 1);
