@@ -227,6 +227,10 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
         recovered = RecoveryText(RecoverCutChanges());
     }
 
+    // What the status line says in place of the versions, in this order.
+    std::wstring notices;
+    const auto notice = [&notices](const std::wstring& text)
+    { notices += (notices.empty() ? L"" : L" ") + text; };
     // Every value is still shown; nothing that changes the device can be pressed.
     m_bChangesOff = ChangesTurnedOff();
     if (m_bChangesOff)
@@ -235,12 +239,21 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
             RefreshingPage(nTab)->TurnChangesOff();
         ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BUTTON_LOAD_DEFAULT), FALSE);
         ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BUTTON_SAVE), FALSE);
-        m_editStatus.SetWindowText(kChangesTurnedOff);
+        notice(kChangesTurnedOff);
+    }
+    // Values the policy holds that are no setting's are quorvexctl's to report to the
+    // administrator; a technician can do nothing about them.
+    const SettingsPolicy policy = ReadSettingsPolicy();
+    if (!policy.values.empty())
+    {
+        for (int nTab = 0; nTab < 4; ++nTab)
+            RefreshingPage(nTab)->FollowPolicy(policy);
+        notice(kSetByAdministrator);
     }
     if (!recovered.empty())
-        m_editStatus.SetWindowText((m_bChangesOff ? kChangesTurnedOff + std::wstring(L" ") : L"")
-                                       .append(recovered)
-                                       .c_str());
+        notice(recovered);
+    if (!notices.empty())
+        m_editStatus.SetWindowText(notices.c_str());
 
     m_dlgTab1.StartRefresh();
     return TRUE;

@@ -26,8 +26,10 @@ CIOPage::CIOPage()
                           {"program_led", &m_editProgramLED, &m_comboProgramLED, 0},
                           {"external_12v", &m_editExternal12V, &m_comboExternal12V, 1},
                       },
-                      {IDC_BUTTON_SET_GPO, IDC_BUTTON_SET_WAKE_ON_LAN, IDC_BUTTON_SET_PROGRAM_LED,
-                       IDC_BUTTON_SET_EXTERNAL_12V})
+                      {{IDC_BUTTON_SET_GPO, &kGPO},
+                       {IDC_BUTTON_SET_WAKE_ON_LAN, &kWakeOnLan},
+                       {IDC_BUTTON_SET_PROGRAM_LED, &kProgramLED},
+                       {IDC_BUTTON_SET_EXTERNAL_12V, &kExternal12V}})
 {
 }
 

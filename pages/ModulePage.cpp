@@ -16,8 +16,11 @@ CModulePage::CModulePage()
                           {"bluetooth", &m_editBT, &m_comboBT, 1},
                           {"gps", &m_editGPS, &m_comboGPS, 1},
                       },
-                      {IDC_BUTTON_SET_WWAN, IDC_BUTTON_SET_WIFI, IDC_BUTTON_SET_SIM_CARD,
-                       IDC_BUTTON_SET_BT, IDC_BUTTON_SET_GPS})
+                      {{IDC_BUTTON_SET_WWAN, &kWWAN},
+                       {IDC_BUTTON_SET_WIFI, &kWiFi},
+                       {IDC_BUTTON_SET_SIM_CARD, &kSIMCard},
+                       {IDC_BUTTON_SET_BT, &kBluetooth},
+                       {IDC_BUTTON_SET_GPS, &kGPS}})
 {
 }
 

@@ -27,7 +27,7 @@ void FillChoiceList(CComboBox& list, const Setting& setting, int nSelect)
 } // namespace
 
 CRefreshingPage::CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows,
-                                 std::vector<int> setButtons)
+                                 std::vector<SetButton> setButtons)
     : CDialog(nIDTemplate), m_bRefreshStarted(0), m_schedule(std::move(schedule)),
       m_setButtons(std::move(setButtons))
 {
@@ -114,8 +114,25 @@ void CRefreshingPage::Refresh(const Group& group)
 void CRefreshingPage::TurnChangesOff()
 {
     m_bChangesOff = true;
-    for (int id : m_setButtons)
-        ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
+    for (const SetButton& button : m_setButtons)
+        ::EnableWindow(::GetDlgItem(m_hWnd, button.id), FALSE);
+}
+
+void CRefreshingPage::FollowPolicy(const SettingsPolicy& policy)
+{
+    for (const BoundRow& bound : m_rows)
+        if (const std::optional<int> code = policy.CodeOf(bound.setting); code && bound.row.list)
+        {
+            bound.row.list->SetCurSel(*code);
+            ::EnableWindow(bound.row.list->m_hWnd, FALSE);
+        }
+    for (const SetButton& button : m_setButtons)
+        if (std::all_of(m_rows.begin(), m_rows.end(),
+                        [&](const BoundRow& bound) {
+                            return bound.setting.group != button.group || !bound.row.list ||
+                                   policy.CodeOf(bound.setting);
+                        }))
+            ::EnableWindow(::GetDlgItem(m_hWnd, button.id), FALSE);
 }
 
 void CRefreshingPage::Set(const Group& group)

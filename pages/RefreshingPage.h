@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "device/ChangePolicy.h"
 #include "device/Settings.h"
 #include "platform/Afx.h"
 
@@ -23,6 +24,10 @@ public:
     void ReportTo(CWnd* pStatusLine) { m_pStatusLine = pStatusLine; }
     // The administrator's policy: the Set buttons are disabled and Set sends nothing.
     void TurnChangesOff();
+    // A setting the administrator sets keeps its field (the device's value) but its list shows
+    // the policy's value and cannot be changed, so that a Set sends it; a group whose settings
+    // are all set so has nothing to send, and its Set button is disabled.
+    void FollowPolicy(const SettingsPolicy& policy);
 
     struct LivePoll
     {
@@ -51,9 +56,14 @@ protected:
         CComboBox* list = nullptr;
         int initial = 0;
     };
+    struct SetButton
+    {
+        int id;
+        const Group* group;
+    };
 
     CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows,
-                    std::vector<int> setButtons);
+                    std::vector<SetButton> setButtons);
 
     BOOL OnInitDialog() override;
     void OnTimer(UINT_PTR nIDEvent);
@@ -82,7 +92,7 @@ private:
 
     Schedule m_schedule;
     std::vector<BoundRow> m_rows;
-    std::vector<int> m_setButtons;
+    std::vector<SetButton> m_setButtons;
     CWnd* m_pStatusLine = nullptr;
     bool m_bChangesOff = false;
 };

@@ -19,7 +19,7 @@ CSystem1Page::CSystem1Page()
               {"power_type", &m_editPowerType},
               {"voltage_level", &m_editVoltageLevel, &m_comboVoltageLevel, 0},
           },
-          {IDC_BUTTON_SET_STARTUP_SHUTDOWN_OPTION})
+          {{IDC_BUTTON_SET_STARTUP_SHUTDOWN_OPTION, &kStartupShutdown}})
 {
 }
 

@@ -16,8 +16,9 @@ CSystem2Page::CSystem2Page()
                           {"wakeup_minute", &m_editAlarmMin, &m_comboAlarmMin, 0},
                           {"wakeup_second", &m_editAlarmSec, &m_comboAlarmSec, 0},
                       },
-                      {IDC_BUTTON_SET_DELAY_TIME_OPTION, IDC_BUTTON_SET_RTC_CONTROL,
-                       IDC_BUTTON_SET_WAKE_UP_TIMER})
+                      {{IDC_BUTTON_SET_DELAY_TIME_OPTION, &kDelayTime},
+                       {IDC_BUTTON_SET_RTC_CONTROL, &kRTCWakeUp},
+                       {IDC_BUTTON_SET_WAKE_UP_TIMER, &kWakeUpTime}})
 {
 }
 

@@ -1,5 +1,5 @@
-// The administrator's policy that turns changes off: how it is read, what the window then allows,
-// and the Group Policy template that sets it.
+// The administrator's policies, the one that turns changes off and the one that sets settings: how
+// they are read, what the window then allows, and the Group Policy template that sets them.
 #include <regex>
 #include <set>
 
@@ -35,10 +35,11 @@ const int kSetButtons[4][5] = {
      IDC_BUTTON_SET_GPS},
 };
 
-class ReadOnlyWindowTest : public MainWindowTest
+class PolicyWindowTest : public MainWindowTest
 {
 protected:
-    bool Enabled(const CWnd& parent, int nID)
+    static bool Enabled(const CWnd* parent, int nID) { return Enabled(*parent, nID); }
+    static bool Enabled(const CWnd& parent, int nID)
     {
         return ::IsWindowEnabled(::GetDlgItem(parent.m_hWnd, nID)) != FALSE;
     }
@@ -155,10 +156,10 @@ TEST(SettingsPolicyTest, TheOthersHoldBesideAnIgnoredValueInTheModelsOrder)
     EXPECT_TRUE(empty.values.empty());
     EXPECT_TRUE(empty.problems.empty());
 
-    policy.Set(L"gps", 1);
-    policy.Set(L"gpo2", L"High");
-    policy.Set(L"bluetooth", 7);
-    policy.Set(L"power_off_delay", L"Enable");
+    policy.SetCode(L"gps", 1);
+    policy.SetText(L"gpo2", L"High");
+    policy.SetCode(L"bluetooth", 7);
+    policy.SetText(L"power_off_delay", L"Enable");
     const SettingsPolicy read = ReadSettingsPolicy();
     ASSERT_EQ(read.values.size(), 3u);
     EXPECT_STREQ(read.values[0].setting->name, "power_off_delay");
@@ -170,7 +171,7 @@ TEST(SettingsPolicyTest, TheOthersHoldBesideAnIgnoredValueInTheModelsOrder)
     EXPECT_NE(read.problems[0].find("\"bluetooth\""), std::string::npos);
 }
 
-TEST_F(ReadOnlyWindowTest, EveryValueIsShownButNothingThatChangesTheDeviceCanBePressed)
+TEST_F(PolicyWindowTest, EveryValueIsShownButNothingThatChangesTheDeviceCanBePressed)
 {
     policy.Dword(HKEY_LOCAL_MACHINE, 1);
     device.Answer("GetGPOStatus", 1, {1, 0, 1, 0});
@@ -193,7 +194,7 @@ TEST_F(ReadOnlyWindowTest, EveryValueIsShownButNothingThatChangesTheDeviceCanBeP
     EXPECT_TRUE(seams.boxes.boxes.empty());
 }
 
-TEST_F(ReadOnlyWindowTest, ChangesStayOnWithTheValueZeroOrOfAnotherType)
+TEST_F(PolicyWindowTest, ChangesStayOnWithTheValueZeroOrOfAnotherType)
 {
     for (Held held : {Held::Zero, Held::Text})
     {
@@ -207,6 +208,53 @@ TEST_F(ReadOnlyWindowTest, ChangesStayOnWithTheValueZeroOrOfAnotherType)
         dlg.reset();
         theApp.m_pMainWnd = nullptr;
     }
+}
+
+TEST_F(PolicyWindowTest, ASettingSetByPolicyShowsTheDeviceAndSendsThePolicysValue)
+{
+    policy.SetText(L"gpo2", L"High");
+    policy.SetCode(L"wifi_cn4", 0);
+    policy.SetText(L"wifi_cn7", L"Disable");
+    policy.SetText(L"gps", L"Enable");
+    policy.SetText(L"gpss", L"Enable"); // said by quorvexctl, not here
+    device.Answer("GetGPOStatus", 1, {0, 0, 0, 0});
+    Open();
+    EXPECT_EQ(Status(), L"Some settings are set by your administrator.");
+
+    CDialog& io = TabPage(2);
+    EXPECT_FALSE(Enabled(io, IDC_COMBO_GPO2));
+    EXPECT_EQ(Selection(io, IDC_COMBO_GPO2), 1);
+    EXPECT_TRUE(Enabled(io, IDC_COMBO_GPO1));
+    EXPECT_TRUE(Enabled(io, IDC_BUTTON_SET_GPO)) << "partly set by the policy";
+    CDialog& module = TabPage(3);
+    EXPECT_FALSE(Enabled(module, IDC_COMBO_GPS));
+    EXPECT_EQ(Selection(module, IDC_COMBO_GPS), 1);
+    EXPECT_FALSE(Enabled(module, IDC_BUTTON_SET_GPS));
+    EXPECT_FALSE(Enabled(module, IDC_BUTTON_SET_WIFI));
+    EXPECT_EQ(Selection(module, IDC_COMBO_WIFI_CN4), 0);
+    EXPECT_TRUE(Enabled(module, IDC_BUTTON_SET_BT));
+    EXPECT_TRUE(Enabled(dlg.get(), IDC_BUTTON_LOAD_DEFAULT));
+
+    SelectTab(2);
+    FinishStagedRefresh();
+    EXPECT_EQ(ControlText(io, IDC_EDIT_GPO2), L"Low") << "the field shows the device";
+    SelectItem(io, IDC_COMBO_GPO1, 0);
+    device.ClearCalls();
+    Click(io, IDC_BUTTON_SET_GPO);
+    ASSERT_FALSE(device.Calls().empty());
+    EXPECT_EQ(device.Calls()[0].name, "SetGPOControl");
+    EXPECT_EQ(device.Calls()[0].inputs, (std::vector<int>{0, 1, 1, 1}));
+}
+
+TEST_F(PolicyWindowTest, TheStatusLineSaysBothPoliciesOnce)
+{
+    policy.Dword(HKEY_LOCAL_MACHINE, 1);
+    policy.SetText(L"bluetooth", L"Disable");
+    Open();
+    EXPECT_EQ(Status(), L"Changes are turned off by the administrator. Some settings are set by "
+                        L"your administrator.");
+    EXPECT_FALSE(Enabled(TabPage(3), IDC_COMBO_BT));
+    EXPECT_FALSE(Enabled(TabPage(3), IDC_BUTTON_SET_GPS));
 }
 
 // Administrators set the policy with the template; the programs must read what it writes.

@@ -33,11 +33,11 @@ public:
         Write(root, REG_SZ, text, static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
     }
     // A setting's value: its text, or its code.
-    void Set(const wchar_t* name, const wchar_t* text)
+    void SetText(const wchar_t* name, const wchar_t* text)
     {
         SetValue(name, REG_SZ, text, static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
     }
-    void Set(const wchar_t* name, DWORD code) { SetValue(name, REG_DWORD, &code, sizeof code); }
+    void SetCode(const wchar_t* name, DWORD code) { SetValue(name, REG_DWORD, &code, sizeof code); }
     void SetValue(const wchar_t* name, DWORD type, const void* data, DWORD size)
     {
         Write(HKEY_LOCAL_MACHINE, m_key + L"\\" + kSettingsPolicySubkey, name, type, data, size);
