@@ -6,6 +6,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Transaction.h"
+#include "device/ChangePolicy.h"
 #include "device/PcClock.h"
 
 namespace
@@ -182,21 +183,75 @@ bool ReadProfile(Session& session, const std::string& file, std::vector<Assignme
     return false;
 }
 
-int Apply(Session& session, const std::string& file, bool bSave, bool bDryRun)
+// What apply and check make the device hold: a profile, or the administrator's settings policy.
+struct Wanted
 {
-    // A dry run sends nothing: it is a check, and the policy lets it run.
-    if (!bDryRun && !session.MayChange())
-        return session.Exit();
+    std::string file;
+    bool bPolicy;
     std::vector<Assignment> assignments;
-    if (!ReadProfile(session, file, assignments) || !session.Open())
+
+    bool Policy() const { return bPolicy; }
+    const char* Noun() const { return Policy() ? "policy" : "profile"; }
+    // Where the JSON document says the values came from.
+    std::pair<const char*, Json> Source() const
+    {
+        return Policy() ? std::pair<const char*, Json>{"policy", true}
+                        : std::pair<const char*, Json>{"file", file};
+    }
+};
+
+// A policy value that is no setting's is the administrator's mistake: said, and the others still
+// hold. The policy setting nothing is said too, and there is nothing to send or compare.
+bool ReadWanted(Session& session, Wanted& wanted)
+{
+    if (!wanted.Policy())
+        return ReadProfile(session, wanted.file, wanted.assignments);
+    const SettingsPolicy policy = ReadSettingsPolicy();
+    for (const std::string& problem : policy.problems)
+        session.Warn(problem);
+    for (const PolicyValue& value : policy.values)
+        wanted.assignments.push_back({value.setting, value.code, 0});
+    return true;
+}
+
+void SayNoPolicy(Session& session, const char* what)
+{
+    session.Out() << "The policy sets no settings (HKLM\\" << Utf8(kPolicyKey) << "\\"
+                  << Utf8(kSettingsPolicySubkey) << "): " << what << ".\n";
+}
+
+int Apply(Session& session, Wanted& wanted, bool bSave, bool bDryRun)
+{
+    // A dry run sends nothing: it is a check, and the policy lets it run. The administrator's own
+    // settings are no technician's change: ReadOnly does not stop them.
+    if (!bDryRun && !wanted.Policy() && !session.MayChange())
         return session.Exit();
-    Transaction transaction = Change(session, assignments, bDryRun ? Mode::Compare : Mode::Send);
+    if (!ReadWanted(session, wanted))
+        return session.Exit();
+    if (wanted.assignments.empty() && wanted.Policy())
+    {
+        // Nothing is saved either: flash would take whatever a technician left in the device.
+        if (session.Json())
+            session.Print(Json{wanted.Source(),
+                               {"dry_run", bDryRun},
+                               {"settings", Json::array()},
+                               {"clock_set", false},
+                               {"saved", false}});
+        else
+            SayNoPolicy(session, "nothing sent");
+        return session.Exit();
+    }
+    if (!session.Open())
+        return session.Exit();
+    Transaction transaction =
+        Change(session, wanted.assignments, bDryRun ? Mode::Compare : Mode::Send);
 
     bool bSaved = false;
     if (bSave && !bDryRun)
     {
         if (!transaction.AllAsWanted())
-            session.Fail("not saved to flash: the device does not hold the whole profile");
+            session.Fail(std::string("not saved to flash: the device does not hold the whole ") +
+                         wanted.Noun());
         else if (session.Interrupted())
             Interrupt(session, transaction);
         else if (SetFlashUpdate() != 1)
@@ -212,7 +267,7 @@ int Apply(Session& session, const std::string& file, bool bSave, bool bDryRun)
 
     if (session.Json())
     {
-        session.Print(Json{{"file", file},
+        session.Print(Json{wanted.Source(),
                            {"dry_run", bDryRun},
                            {"settings", OutcomesJson(transaction)},
                            {"clock_set", transaction.bClockSet},
@@ -224,11 +279,12 @@ int Apply(Session& session, const std::string& file, bool bSave, bool bDryRun)
     if (bDryRun)
     {
         session.Out() << transaction.Count(Status::Differs) << " to change, "
-                      << transaction.Count(Status::Unchanged)
-                      << " already as in the profile (dry run: nothing sent).\n";
+                      << transaction.Count(Status::Unchanged) << " already as in the "
+                      << wanted.Noun() << " (dry run: nothing sent).\n";
         return session.Exit();
     }
-    PrintSummary(session, transaction, "already as in the profile");
+    PrintSummary(session, transaction,
+                 wanted.Policy() ? "already as in the policy" : "already as in the profile");
     if (bSaved)
         session.Out() << "Saved to flash.\n";
     return session.Exit();
@@ -236,12 +292,22 @@ int Apply(Session& session, const std::string& file, bool bSave, bool bDryRun)
 
 // Compares without sending: for a management agent's detection, the exit code alone tells
 // whether the device holds the profile (0), differs from it (kExitDiffers) or could not tell.
-int Check(Session& session, const std::string& file)
+int Check(Session& session, Wanted& wanted)
 {
-    std::vector<Assignment> assignments;
-    if (!ReadProfile(session, file, assignments) || !session.Open())
+    if (!ReadWanted(session, wanted))
         return session.Exit();
-    const Transaction transaction = Change(session, assignments, Mode::Compare);
+    // A policy that sets nothing is held by every device.
+    if (wanted.assignments.empty() && wanted.Policy())
+    {
+        if (session.Json())
+            session.Print(Json{wanted.Source(), {"matches", true}, {"settings", Json::array()}});
+        else
+            SayNoPolicy(session, "the device holds it");
+        return session.Exit();
+    }
+    if (!session.Open())
+        return session.Exit();
+    const Transaction transaction = Change(session, wanted.assignments, Mode::Compare);
     if (session.Exit() != kExitDone)
         return session.Exit();
     const int nDiffer = transaction.Count(Status::Differs);
@@ -250,7 +316,7 @@ int Check(Session& session, const std::string& file)
     if (session.Json())
     {
         session.Print(Json{
-            {"file", file}, {"matches", nDiffer == 0}, {"settings", OutcomesJson(transaction)}});
+            wanted.Source(), {"matches", nDiffer == 0}, {"settings", OutcomesJson(transaction)}});
         return session.Exit();
     }
     for (const Outcome& outcome : transaction.outcomes)
@@ -258,23 +324,40 @@ int Check(Session& session, const std::string& file)
         {
             const Setting& setting = *outcome.assignment->setting;
             session.Out() << Padded(setting.name) << "device " << ValueText(setting, outcome.before)
-                          << ", profile " << ValueText(setting, outcome.assignment->code) << '\n';
+                          << ", " << wanted.Noun() << " "
+                          << ValueText(setting, outcome.assignment->code) << '\n';
         }
     if (nDiffer == 0)
-        session.Out() << "The device holds the profile: " << transaction.outcomes.size()
-                      << " settings as in " << file << ".\n";
+        session.Out() << "The device holds the " << wanted.Noun() << ": "
+                      << transaction.outcomes.size() << " settings as in "
+                      << (wanted.Policy() ? "the policy" : wanted.file) << ".\n";
     else
         session.Out() << nDiffer << (nDiffer == 1 ? " differs, " : " differ, ")
-                      << transaction.outcomes.size() - static_cast<size_t>(nDiffer)
-                      << " as in the profile.\n";
+                      << transaction.outcomes.size() - static_cast<size_t>(nDiffer) << " as in the "
+                      << wanted.Noun() << ".\n";
     return session.Exit();
 }
 
+// FILE, or --policy in its place.
+void AddWantedOptions(CLI::App& command, std::string& file, bool& bPolicy, const char* fileText,
+                      const char* policyText)
+{
+    CLI::Option* fileOption = command.add_option("FILE", file, fileText);
+    CLI::Option* policyOption = command.add_flag("--policy", bPolicy, policyText);
+    fileOption->excludes(policyOption);
+    command.parse_complete_callback(
+        [fileOption, policyOption]
+        {
+            if (fileOption->count() == 0 && policyOption->count() == 0)
+                throw CLI::RequiredError("FILE or --policy");
+        });
+}
 } // namespace
 
 void AddProfileCommands(CLI::App& app, Command& chosen)
 {
     auto file = std::make_shared<std::string>();
+    auto policy = std::make_shared<bool>(false);
 
     CLI::App* exportCommand = app.add_subcommand("export", "Write the settings to a profile");
     exportCommand->add_option("FILE", *file, "The profile to write; - for standard output")
@@ -286,14 +369,16 @@ void AddProfileCommands(CLI::App& app, Command& chosen)
     exportCommand->callback(
         [&chosen, file] { chosen = [file](Session& session) { return Export(session, *file); }; });
 
-    CLI::App* apply = app.add_subcommand("apply", "Make the device's settings those of a profile");
+    CLI::App* apply = app.add_subcommand(
+        "apply", "Make the device's settings those of a profile or of the policy");
     struct ApplyOptions
     {
         bool bSave = false;
         bool bDryRun = false;
     };
     auto options = std::make_shared<ApplyOptions>();
-    apply->add_option("FILE", *file, "The profile to apply; - for standard input")->required();
+    AddWantedOptions(*apply, *file, *policy, "The profile to apply; - for standard input",
+                     "Apply the settings the administrator's policy sets");
     apply->add_flag("--save", options->bSave, "Then write the settings to flash");
     apply->add_flag("--dry-run", options->bDryRun, "Only show what would change; send nothing");
     apply->footer(
@@ -303,25 +388,35 @@ void AddProfileCommands(CLI::App& app, Command& chosen)
         "it stops and puts back every group it changed. Each setting ends with one status:\n"
         "unchanged, changed, failed, not sent, restored or still different. Setting the wake-up\n"
         "time also sets the device clock, which is not undone. --save writes to flash only when\n"
-        "the device then holds the whole profile.\nExamples:\n"
+        "the device then holds the whole profile. --policy applies the settings the\n"
+        "administrator's policy sets (HKLM\\SOFTWARE\\Policies\\Quorvex\\Quorvex "
+        "Utility\\Settings),\n"
+        "even where ReadOnly turns a technician's changes off.\nExamples:\n"
         "  quorvexctl apply vehicle.txt --dry-run\n"
         "  quorvexctl apply vehicle.txt --save -q\n"
+        "  quorvexctl apply --policy --save\n"
         "  quorvexctl export - | quorvexctl apply -");
 
     apply->callback(
-        [&chosen, file, options]
+        [&chosen, file, policy, options]
         {
-            chosen = [file, options](Session& session)
-            { return Apply(session, *file, options->bSave, options->bDryRun); };
+            chosen = [wanted = Wanted{*file, *policy, {}}, options](Session& session) mutable
+            { return Apply(session, wanted, options->bSave, options->bDryRun); };
         });
 
-    CLI::App* check =
-        app.add_subcommand("check", "Compare the device with a profile; send nothing");
-    check->add_option("FILE", *file, "The profile to compare with; - for standard input")
-        ->required();
-    check->footer("Exit code 0: the device holds the profile; 6: it differs (each difference is\n"
-                  "printed); any other: it could not be told.\nExample:\n"
-                  "  quorvexctl check fleet.txt -q");
-    check->callback([&chosen, file]
-                    { chosen = [file](Session& session) { return Check(session, *file); }; });
+    CLI::App* check = app.add_subcommand(
+        "check", "Compare the device with a profile or with the policy; send nothing");
+    AddWantedOptions(*check, *file, *policy, "The profile to compare with; - for standard input",
+                     "Compare with the settings the administrator's policy sets");
+    check->footer("Exit code 0: the device holds the profile or policy (a policy that sets\n"
+                  "nothing is held); 6: it differs (each difference is printed); any other: it\n"
+                  "could not be told.\nExamples:\n"
+                  "  quorvexctl check fleet.txt -q\n"
+                  "  quorvexctl check --policy -q");
+    check->callback(
+        [&chosen, file, policy]
+        {
+            chosen = [wanted = Wanted{*file, *policy, {}}](Session& session) mutable
+            { return Check(session, wanted); };
+        });
 }

@@ -98,8 +98,13 @@ int Get(Session& session, const std::vector<std::string>& names)
         return session.Exit();
     Json document = Json::object();
     ShowSettings(session, settings, document);
-    if (session.Json())
-        session.Print(document);
+    if (!session.Json())
+        return session.Exit();
+    // What the administrator set, beside what the device holds.
+    for (const PolicyValue& value : ReadSettingsPolicy().values)
+        if (document.contains(value.setting->name))
+            document[value.setting->name]["policy"] = CodeJson(*value.setting, value.code);
+    session.Print(document);
     return session.Exit();
 }
 

@@ -93,6 +93,13 @@ public:
         if (m_exit == kExitDone || m_exit == kExitDiffers || code == kExitPartlyApplied)
             m_exit = code;
     }
+    // One message on standard error about something the command leaves aside; the exit code
+    // stays.
+    void Warn(const std::string& message)
+    {
+        m_console.err << "quorvexctl: " << message << std::endl;
+        m_warnings.push_back(message);
+    }
     void Changed() { m_bChanged = true; }
     // check: the device holds other values than the profile.
     void Differs()
@@ -107,6 +114,8 @@ public:
         nlohmann::ordered_json full{{"ok", m_exit == kExitDone || m_exit == kExitDiffers},
                                     {"changed", m_bChanged},
                                     {"errors", m_errors}};
+        if (!m_warnings.empty())
+            full["warnings"] = m_warnings;
         if (!m_recovered.empty())
             full["recovered"] = m_recovered;
         for (const auto& [key, value] : document.items())
@@ -212,6 +221,7 @@ private:
     bool m_bOwnOutput = false;
     bool m_bOutputLost = false;
     std::vector<std::string> m_errors;
+    std::vector<std::string> m_warnings;
     std::map<const Group*, Reading> m_readings;
     std::string m_command = "quorvexctl";
     nlohmann::ordered_json m_recovered = nlohmann::ordered_json::array();

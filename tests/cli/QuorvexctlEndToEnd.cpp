@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,38 +106,96 @@ TEST_F(QuorvexctlEndToEnd, ReadsAndSetsThroughTheLibrary)
     EXPECT_THAT(calls, HasSubstr(" GetGPOStatus() = 1 -> 0, 0, 1, 0\n"));
 }
 
-// The administrator's policy where Group Policy writes it, in the 64-bit view of the registry: the
-// 32-bit program on 64-bit Windows must find it there too.
+// The administrator's policy where Group Policy writes it, in the 64-bit view of the registry,
+// written with Windows' own reg.exe as an administrator's script would. The 32-bit program on
+// 64-bit Windows must find it there too.
+class MachinePolicy
+{
+public:
+    MachinePolicy() { Remove(); }
+    ~MachinePolicy() { Remove(); }
+    MachinePolicy(const MachinePolicy&) = delete;
+    MachinePolicy& operator=(const MachinePolicy&) = delete;
+
+    void ReadOnly(DWORD value)
+    {
+        Reg(L"add \"" + kKey + L"\" /v ReadOnly /t REG_DWORD /d " + std::to_wstring(value) +
+            L" /f /reg:64");
+    }
+    void Set(const std::wstring& name, const std::wstring& type, const std::wstring& value)
+    {
+        Reg(L"add \"" + kKey + L"\\Settings\" /v " + name + L" /t " + type + L" /d \"" + value +
+            L"\" /f /reg:64");
+    }
+
+private:
+    void Remove() { Reg(L"delete \"" + kKey + L"\" /f /reg:64", false); }
+    static void Reg(const std::wstring& args, bool bMustWork = true)
+    {
+        wchar_t system[MAX_PATH] = {};
+        ::GetSystemDirectoryW(system, MAX_PATH);
+        ChildOptions options;
+        options.arguments = args;
+        options.captureOutput = true;
+        const CommandOutput output =
+            RunCommand(std::wstring(system) + L"\\reg.exe", options, kRunTimeoutMs);
+        if (bMustWork)
+        {
+            ASSERT_EQ(output.code, 0u) << Narrow(args) << ": " << output.err;
+        }
+    }
+
+    const std::wstring kKey = L"HKLM\\SOFTWARE\\Policies\\Quorvex\\Quorvex Utility";
+};
+
 TEST_F(QuorvexctlEndToEnd, TheAdministratorsPolicyStopsAChangeBeforeItIsSent)
 {
-    struct Policy
-    {
-        Policy() { Remove(); }
-        ~Policy() { Remove(); }
-        static void Remove()
-        {
-            ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Policies\\Quorvex\\Quorvex Utility",
-                              KEY_WOW64_64KEY, 0);
-        }
-        static void Set(DWORD value)
-        {
-            HKEY key = nullptr;
-            ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE,
-                                        L"SOFTWARE\\Policies\\Quorvex\\Quorvex Utility", 0, nullptr,
-                                        0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
-                      ERROR_SUCCESS);
-            ::RegSetValueExW(key, L"ReadOnly", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                             sizeof value);
-            ::RegCloseKey(key);
-        }
-    } policy;
-    Policy::Set(1);
+    MachinePolicy policy;
+    policy.ReadOnly(1);
     const std::wstring flash = Path(L"vehicle.txt");
     const std::wstring log = Path(L"calls.log");
     const CommandOutput refused = Run(L"set gpo3=High", flash, L"log=" + log);
     EXPECT_EQ(refused.code, 7u) << refused.err;
     EXPECT_THAT(refused.err, HasSubstr("changes are turned off by the administrator"));
     EXPECT_THAT(FileText(log), Not(HasSubstr("Connect")));
+}
+
+// What a management agent runs on every vehicle: detection, remediation, detection again. Only
+// the settings the policy sets are sent, and the technician's lock does not stop them.
+TEST_F(QuorvexctlEndToEnd, TheAdministratorsSettingsAreDetectedAndApplied)
+{
+    MachinePolicy policy;
+    policy.Set(L"gpo2", L"REG_SZ", L"High");
+    policy.Set(L"delay_off_time", L"REG_DWORD", L"5");
+    policy.ReadOnly(1);
+    const std::wstring flash = Path(L"vehicle.txt");
+    const std::wstring log = Path(L"calls.log");
+
+    const CommandOutput differs = Run(L"check --policy", flash);
+    EXPECT_EQ(differs.code, 6u) << differs.err;
+    EXPECT_THAT(differs.out, HasSubstr("gpo2             device Low, policy High"));
+
+    const std::wstring profile = Path(L"profile.txt");
+    Write(profile, "gpo1 = High\n");
+    EXPECT_EQ(Run(L"apply \"" + profile + L"\"", flash).code, 7u);
+    const CommandOutput applied = Run(L"apply --policy --save", flash, L"log=" + log);
+    ASSERT_EQ(applied.code, 0u) << applied.err;
+    const std::string calls = FileText(log);
+    EXPECT_THAT(calls, HasSubstr(" SetGPOControl(0, 1, 0, 0) = 1\n"));
+    // Off time 5 and the rest as the device has them: off enable 1, on time 0, on enable 0.
+    EXPECT_THAT(calls, HasSubstr(" SetDelayTimeOption(5, 1, 0, 0) = 1\n"));
+    EXPECT_THAT(calls, HasSubstr(" SetFlashUpdate() = 1\n"));
+    std::vector<std::string> sets;
+    const std::regex set(" (Set[A-Za-z]+)\\(");
+    for (auto it = std::sregex_iterator(calls.begin(), calls.end(), set);
+         it != std::sregex_iterator(); ++it)
+        sets.push_back((*it)[1]);
+    EXPECT_EQ(sets,
+              (std::vector<std::string>{"SetDelayTimeOption", "SetGPOControl", "SetFlashUpdate"}));
+
+    const CommandOutput matches = Run(L"check --policy --json", flash);
+    EXPECT_EQ(matches.code, 0u) << matches.err;
+    EXPECT_EQ(Json::parse(matches.out)["matches"], true);
 }
 
 TEST_F(QuorvexctlEndToEnd, AProfileExportedFromOneVehicleMakesTheNextOneTheSame)

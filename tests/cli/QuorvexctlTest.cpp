@@ -879,3 +879,72 @@ TEST_F(QuorvexctlTest, ThePolicyValueZeroOrOfAnotherTypeLeavesChangesOn)
     EXPECT_EQ(result.code, kExitDone) << result.err;
     EXPECT_THAT(SetCalls(), Not(IsEmpty()));
 }
+
+// The administrator's settings policy as a profile that needs no file: what it sets is compared
+// and applied as one change, its mistakes are said and left aside, and ReadOnly does not stop it.
+TEST_F(QuorvexctlTest, ThePolicyIsCheckedAndAppliedLikeAProfile)
+{
+    TestPolicy policy;
+    policy.SetText(L"gpo2", L"High");
+    policy.SetCode(L"gps", 0);
+    policy.SetCode(L"bluetooth", 1); // as the device has it
+    policy.SetText(L"gpss", L"Enable");
+
+    const Result differs = Run({"check", "--policy", "--json"});
+    EXPECT_EQ(differs.code, kExitDiffers) << differs.err;
+    EXPECT_THAT(differs.err, HasSubstr("quorvexctl: the policy value \"gpss\" is ignored"));
+    const Json document = differs.Document();
+    EXPECT_EQ(document["policy"], true);
+    EXPECT_EQ(document["matches"], false);
+    EXPECT_EQ(document["warnings"].size(), 1u);
+    EXPECT_EQ(Statuses(document, "settings"),
+              (std::map<std::string, std::string>{
+                  {"gpo2", "differs"}, {"bluetooth", "unchanged"}, {"gps", "differs"}}));
+    EXPECT_THAT(SetCalls(), IsEmpty());
+
+    // Changes are turned off for the technician, not for the administrator's own settings.
+    policy.Dword(HKEY_LOCAL_MACHINE, 1);
+    const std::string profile = TempFile("policy-profile.txt");
+    Write(profile, "gpo1 = High\n");
+    EXPECT_EQ(Run({"apply", profile}).code, kExitTurnedOff);
+    ::DeleteFileA(profile.c_str());
+    const Result applied = Run({"apply", "--policy", "--save"});
+    EXPECT_EQ(applied.code, kExitDone) << applied.err;
+    EXPECT_THAT(applied.out, HasSubstr("2 changed, 1 already as in the policy."));
+    std::vector<std::pair<std::string, std::vector<int>>> sent;
+    for (const DeviceCall& call : SetCalls())
+        sent.emplace_back(call.name, call.inputs);
+    EXPECT_EQ(
+        sent,
+        (std::vector<std::pair<std::string, std::vector<int>>>{
+            {"SetGPOControl", {0, 1, 0, 0}}, {"SetGPSControl", {0}}, {"SetFlashUpdate", {}}}));
+
+    const Result matches = Run({"check", "--policy"});
+    EXPECT_EQ(matches.code, kExitDone) << matches.err;
+    EXPECT_THAT(matches.out,
+                HasSubstr("The device holds the policy: 3 settings as in the policy."));
+
+    const Json got = Run({"get", "gpo1", "gpo2", "--json"}).Document();
+    EXPECT_FALSE(got["gpo1"].contains("policy"));
+    EXPECT_EQ(got["gpo2"]["policy"], (Json{{"text", "High"}, {"code", 1}}));
+}
+
+TEST_F(QuorvexctlTest, APolicyThatSetsNothingIsHeldAndNothingIsSent)
+{
+    TestPolicy policy;
+    for (bool bKey : {false, true})
+    {
+        if (bKey)
+            policy.CreateSettingsKey();
+        fake.ClearCalls();
+        const Result check = Run({"check", "--policy"});
+        EXPECT_EQ(check.code, kExitDone) << check.err;
+        EXPECT_THAT(check.out, HasSubstr("The policy sets no settings"));
+        const Result apply = Run({"apply", "--policy", "--save", "--json"});
+        EXPECT_EQ(apply.code, kExitDone) << apply.err;
+        EXPECT_EQ(apply.Document()["saved"], false);
+        EXPECT_THAT(fake.CallNames(), IsEmpty());
+    }
+    EXPECT_EQ(Run({"check"}).code, kExitUsage);
+    EXPECT_EQ(Run({"check", "--policy", "profile.txt"}).code, kExitUsage);
+}

@@ -1,6 +1,6 @@
 // The administrator's policy as a test sets it: under a key of this process's own in both hives,
-// which the programs read instead of the real one while the object lives. The settings policy
-// is the machine's.
+// which the programs read instead of the real one (as they do beside TestSeams). The settings
+// policy is the machine's.
 #pragma once
 
 #include <windows.h>
@@ -9,20 +9,21 @@
 
 #include "device/ChangePolicy.h"
 
+inline std::wstring TestPolicyKey()
+{
+    return L"SOFTWARE\\QuorvexTests\\Policy-" + std::to_wstring(::GetCurrentProcessId());
+}
+
 class TestPolicy
 {
 public:
-    TestPolicy()
-        : m_key(L"SOFTWARE\\QuorvexTests\\Policy-" + std::to_wstring(::GetCurrentProcessId()))
+    TestPolicy() : m_key(TestPolicyKey())
     {
         Clear();
         SetPolicyKey(m_key);
     }
-    ~TestPolicy()
-    {
-        Clear();
-        SetPolicyKey(kPolicyKey);
-    }
+    // The key stays the one read: empty, it is no policy.
+    ~TestPolicy() { Clear(); }
     TestPolicy(const TestPolicy&) = delete;
     TestPolicy& operator=(const TestPolicy&) = delete;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tests/support/TestPolicy.h"
+
 UINT_PTR VirtualTimers::SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse)
 {
     UINT nEffective = nElapse < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : nElapse;
@@ -73,6 +75,8 @@ TestSeams::TestSeams()
     AfxSetMessageBoxService(&boxes);
     AfxSetLocalClock(&clock);
     SetPcClock(&clock);
+    // Tests that run beside those that set the machine's real policy must not follow it.
+    SetPolicyKey(TestPolicyKey());
 }
 
 TestSeams::~TestSeams()
@@ -81,4 +85,5 @@ TestSeams::~TestSeams()
     AfxSetMessageBoxService(nullptr);
     AfxSetLocalClock(nullptr);
     SetPcClock(nullptr);
+    SetPolicyKey(kPolicyKey);
 }

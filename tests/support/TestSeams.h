@@ -67,7 +67,8 @@ public:
     SYSTEMTIME time{2024, 1, 5, 5, 9, 3, 7, 45};
 };
 
-// Installs all three for the lifetime of the object.
+// Installs all three for the lifetime of the object, and reads the administrator's policy under
+// the test's own key (TestPolicy).
 struct TestSeams
 {
     TestSeams();
