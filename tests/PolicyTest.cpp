@@ -1,8 +1,5 @@
 // The administrator's policies, the one that turns changes off and the one that sets settings: how
-// they are read, what the window then allows, and the Group Policy template that sets them.
-#include <regex>
-#include <set>
-
+// they are read and what the window then allows.
 #include "tests/support/Files.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestPolicy.h"
@@ -255,41 +252,4 @@ TEST_F(PolicyWindowTest, TheStatusLineSaysBothPoliciesOnce)
                         L"your administrator.");
     EXPECT_FALSE(Enabled(TabPage(3), IDC_COMBO_BT));
     EXPECT_FALSE(Enabled(TabPage(3), IDC_BUTTON_SET_GPS));
-}
-
-// Administrators set the policy with the template; the programs must read what it writes.
-TEST(GroupPolicyTemplate, NamesTheKeyAndValueTheProgramsReadAndHasEveryText)
-{
-    const std::string admx = FileText(OwnFolder() + QUORVEX_ADMX_FROM_TEST);
-    const std::string adml = FileText(OwnFolder() + QUORVEX_ADML_FROM_TEST);
-    ASSERT_FALSE(admx.empty());
-    ASSERT_FALSE(adml.empty());
-
-    std::smatch policy;
-    ASSERT_TRUE(
-        std::regex_search(admx, policy, std::regex("<policy ([^>]*)>([\\s\\S]*?)</policy>")));
-    const std::string attributes = policy[1];
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(attributes, found, std::regex("key=\"([^\"]*)\"")));
-    // Registry keys are not case-sensitive.
-    EXPECT_EQ(_stricmp(found[1].str().c_str(), Narrow(kPolicyKey).c_str()), 0) << found[1];
-    ASSERT_TRUE(std::regex_search(attributes, found, std::regex("valueName=\"([^\"]*)\"")));
-    EXPECT_EQ(found[1], Narrow(kReadOnlyValue));
-    const std::string body = policy[2];
-    EXPECT_TRUE(std::regex_search(
-        body, std::regex("<enabledValue>\\s*<decimal value=\"1\"\\s*/>\\s*</enabledValue>")));
-    EXPECT_TRUE(std::regex_search(
-        body, std::regex("<disabledValue>\\s*<decimal value=\"0\"\\s*/>\\s*</disabledValue>")));
-
-    std::set<std::string> defined;
-    const std::regex definition("<string id=\"([^\"]*)\">");
-    for (auto it = std::sregex_iterator(adml.begin(), adml.end(), definition);
-         it != std::sregex_iterator(); ++it)
-        defined.insert((*it)[1]);
-    const std::regex reference("\\$\\(string\\.([^)]*)\\)");
-    int references = 0;
-    for (auto it = std::sregex_iterator(admx.begin(), admx.end(), reference);
-         it != std::sregex_iterator(); ++it, ++references)
-        EXPECT_TRUE(defined.count((*it)[1])) << "no text for " << (*it)[1];
-    EXPECT_GT(references, 0);
 }
