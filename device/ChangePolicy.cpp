@@ -83,10 +83,10 @@ bool ChangesTurnedOff()
 
 std::optional<int> SettingsPolicy::CodeOf(const Setting& setting) const
 {
-    for (const PolicyValue& value : values)
-        if (value.setting == &setting)
-            return value.code;
-    return std::nullopt;
+    const auto found =
+        std::find_if(values.begin(), values.end(),
+                     [&](const PolicyValue& value) { return value.setting == &setting; });
+    return found == values.end() ? std::nullopt : std::optional<int>(found->code);
 }
 
 SettingsPolicy ReadSettingsPolicy()
