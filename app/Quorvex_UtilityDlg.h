@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "app/ScreenFit.h"
 #include "events/EventPage.h"
 #include "pages/System1Page.h"
 #include "pages/System2Page.h"
@@ -31,9 +32,6 @@ public:
     bool m_bDeviceHeld = false; // from Connect to Disconnect no other program uses the device
     bool m_bChangesOff = false; // by the administrator's policy, read once at start
 
-    // Scrolls as little as shows the control, where the window scrolls.
-    void ScrollIntoView(HWND hControl);
-
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
@@ -53,30 +51,7 @@ protected:
     LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
 
 private:
-    // A control and its place in its parent at the DPI the window opened with.
-    struct Placed
-    {
-        HWND hWnd;
-        RECT rect;
-    };
-
-    void RecordLayout();
-    void LayOutPages();
-    void FitFieldTexts();
-    void FitToWorkArea();
-    void ScrollTo(int x, int y);
-    // The whole client area at the current DPI.
-    SIZE Content() const;
-    int LineStep() const;
-
-    UINT m_nDpi = 96;       // the monitor's the window is on
-    UINT m_nLayoutDpi = 96; // the one m_placed, m_tabItem and m_content were taken at
-    std::vector<Placed> m_placed;
-    SIZE m_tabItem = {}; // a tab's own size, before the extra height
-    SIZE m_content = {}; // the whole client area
-    POINT m_scroll = {}; // how far the client area is scrolled
-    HFONT m_hDialogFont = nullptr;
-    HFONT m_hScaledFont = nullptr; // owned: the dialog font at another DPI
+    CScreenFit m_screenFit;
 
     // The five pages in tab order.
     std::array<CDialog*, 5> Pages();
