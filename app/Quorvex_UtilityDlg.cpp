@@ -48,7 +48,12 @@ constexpr DWORD kDeviceWaitMs = 3000;
 
 CQuorvex_UtilityDlg::CQuorvex_UtilityDlg()
     : CDialog(IDD_QUORVEX_UTILITY_DIALOG),
-      m_hIcon(::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME)))
+      m_hIcon(::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME))),
+      m_tabs{{L"System 1", IDD_SYSTEM1_PAGE, m_dlgTab1, &m_dlgTab1},
+             {L"System 2", IDD_SYSTEM2_PAGE, m_dlgTab2, &m_dlgTab2},
+             {L"I/O", IDD_IO_PAGE, m_dlgTab3, &m_dlgTab3},
+             {L"Module", IDD_MODULE_PAGE, m_dlgTab4, &m_dlgTab4},
+             {L"Event", IDD_EVENT_PAGE, m_dlgTab5, nullptr}}
 {
 }
 
@@ -99,24 +104,22 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
-    m_tabPages.InsertItem(0, L"System 1");
-    m_tabPages.InsertItem(1, L"System 2");
-    m_tabPages.InsertItem(2, L"I/O");
-    m_tabPages.InsertItem(3, L"Module");
-    m_tabPages.InsertItem(4, L"Event");
+    std::vector<CDialog*> pages;
+    for (const Tab& tab : m_tabs)
+    {
+        m_tabPages.InsertItem(static_cast<int>(pages.size()), tab.title);
+        // Each page initialises while it is created, before the connection opens.
+        tab.page.Create(tab.nTemplate, &m_tabPages);
+        pages.push_back(&tab.page);
+        if (tab.settings)
+            tab.settings->ReportTo([this](const std::wstring& text)
+                                   { m_editStatus.SetWindowText(text.c_str()); });
+    }
     m_tabPages.SetCurSel(0);
 
-    const std::array<CDialog*, 5> pages = Pages();
-    const UINT templates[] = {IDD_SYSTEM1_PAGE, IDD_SYSTEM2_PAGE, IDD_IO_PAGE, IDD_MODULE_PAGE,
-                              IDD_EVENT_PAGE};
-    // Each page initialises while it is created, before the connection opens.
-    for (size_t i = 0; i < pages.size(); ++i)
-        pages[i]->Create(templates[i], &m_tabPages);
-    m_screenFit.Start(*this, m_tabPages, {pages.begin(), pages.end()});
-    for (int nTab = 0; nTab < 4; ++nTab)
-        RefreshingPage(nTab)->ReportTo(&m_editStatus);
+    m_screenFit.Start(*this, m_tabPages, pages);
     for (CDialog* pPage : pages)
-        pPage->ShowWindow(pPage == &m_dlgTab1 ? SW_SHOW : SW_HIDE);
+        pPage->ShowWindow(pPage == pages.front() ? SW_SHOW : SW_HIDE);
     // The status line is never shown; messages are still written into it.
     m_editStatus.ShowWindow(SW_HIDE);
 
@@ -176,8 +179,9 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     m_bChangesOff = ChangesTurnedOff();
     if (m_bChangesOff)
     {
-        for (int nTab = 0; nTab < 4; ++nTab)
-            RefreshingPage(nTab)->TurnChangesOff();
+        for (const Tab& tab : m_tabs)
+            if (tab.settings)
+                tab.settings->TurnChangesOff();
         ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BUTTON_LOAD_DEFAULT), FALSE);
         ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BUTTON_SAVE), FALSE);
         notice(kChangesTurnedOff);
@@ -187,8 +191,9 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     const SettingsPolicy policy = ReadSettingsPolicy();
     if (!policy.values.empty())
     {
-        for (int nTab = 0; nTab < 4; ++nTab)
-            RefreshingPage(nTab)->FollowPolicy(policy);
+        for (const Tab& tab : m_tabs)
+            if (tab.settings)
+                tab.settings->FollowPolicy(policy);
         notice(kSetByAdministrator);
     }
     if (!recovered.empty())
@@ -234,33 +239,28 @@ void CQuorvex_UtilityDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* pResult)
 {
     m_editStatus.SetWindowText(L"");
 
-    const std::array<CDialog*, 5> pages = Pages();
-    for (CDialog* pPage : pages)
-        pPage->ShowWindow(SW_HIDE);
+    for (const Tab& tab : m_tabs)
+        tab.page.ShowWindow(SW_HIDE);
 
     int nSelected = m_tabPages.GetCurSel();
-    if (nSelected < 0 || nSelected > 4)
+    if (nSelected < 0 || nSelected >= static_cast<int>(m_tabs.size()))
     {
         // No tab selected: fall back to the first.
         nSelected = 0;
         m_tabPages.SetCurSel(0);
     }
-    pages[nSelected]->ShowWindow(SW_SHOW);
+    m_tabs[static_cast<size_t>(nSelected)].page.ShowWindow(SW_SHOW);
     // The Event page has no staged refresh.
-    if (CRefreshingPage* pPage = RefreshingPage(nSelected))
+    if (CRefreshingPage* pPage = SettingsPage(nSelected))
         pPage->StartRefresh();
     *pResult = 0;
 }
 
-std::array<CDialog*, 5> CQuorvex_UtilityDlg::Pages()
+CRefreshingPage* CQuorvex_UtilityDlg::SettingsPage(int nTab) const
 {
-    return {&m_dlgTab1, &m_dlgTab2, &m_dlgTab3, &m_dlgTab4, &m_dlgTab5};
-}
-
-CRefreshingPage* CQuorvex_UtilityDlg::RefreshingPage(int nTab)
-{
-    CRefreshingPage* pages[] = {&m_dlgTab1, &m_dlgTab2, &m_dlgTab3, &m_dlgTab4};
-    return nTab >= 0 && nTab < 4 ? pages[nTab] : nullptr;
+    return nTab >= 0 && nTab < static_cast<int>(m_tabs.size())
+               ? m_tabs[static_cast<size_t>(nTab)].settings
+               : nullptr;
 }
 
 void CQuorvex_UtilityDlg::OnBnClickedLoadDefault()
@@ -277,11 +277,10 @@ void CQuorvex_UtilityDlg::OnBnClickedLoadDefault()
     MessageBox(L"Loading factory default settings successfully.", nullptr, MB_OK);
 
     // Every page reads again: the current one now, the others when next shown.
-    m_dlgTab1.m_bRefreshStarted = 0;
-    m_dlgTab2.m_bRefreshStarted = 0;
-    m_dlgTab3.m_bRefreshStarted = 0;
-    m_dlgTab4.m_bRefreshStarted = 0;
-    if (CRefreshingPage* pPage = RefreshingPage(m_tabPages.GetCurSel()))
+    for (const Tab& tab : m_tabs)
+        if (tab.settings)
+            tab.settings->ClearRefresh();
+    if (CRefreshingPage* pPage = SettingsPage(m_tabPages.GetCurSel()))
         pPage->StartRefresh();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include "app/ScreenFit.h"
@@ -53,8 +52,17 @@ protected:
 private:
     CScreenFit m_screenFit;
 
-    // The five pages in tab order.
-    std::array<CDialog*, 5> Pages();
+    // A tab: its title, the template its page is created from, the page, and the page as a
+    // settings page (nullptr for "Event").
+    struct Tab
+    {
+        LPCWSTR title;
+        UINT nTemplate;
+        CDialog& page;
+        CRefreshingPage* settings;
+    };
+    const std::vector<Tab> m_tabs;
+
     // The settings page of a tab, or nullptr for "Event" and for no tab.
-    CRefreshingPage* RefreshingPage(int nTab);
+    CRefreshingPage* SettingsPage(int nTab) const;
 };

@@ -159,6 +159,6 @@ void CRefreshingPage::Set(const Group& group)
 
 void CRefreshingPage::ShowStatus(const std::wstring& text)
 {
-    if (m_pStatusLine)
-        m_pStatusLine->SetWindowText(text.c_str());
+    if (m_status)
+        m_status(text);
 }

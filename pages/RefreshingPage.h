@@ -3,7 +3,9 @@
 // schedule and its rows; the settings model (device/Settings.h) supplies the rest.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "device/ChangePolicy.h"
@@ -18,10 +20,11 @@ public:
     UINT m_nRefreshStep = 0;
 
     // Starts the staged refresh on the page's first showing; later calls do nothing until
-    // "Load Default" clears m_bRefreshStarted.
+    // ClearRefresh ("Load Default": the device holds other values now).
     void StartRefresh();
-    // Where Set reports; the main window hands over its status line when it creates the page.
-    void ReportTo(CWnd* pStatusLine) { m_pStatusLine = pStatusLine; }
+    void ClearRefresh() { m_bRefreshStarted = 0; }
+    // Where Set reports: the main window's status line.
+    void ReportTo(std::function<void(const std::wstring&)> status) { m_status = std::move(status); }
     // The administrator's policy: the Set buttons are disabled and Set sends nothing.
     void TurnChangesOff();
     // A setting the administrator sets keeps its field (the device's value) but its list shows
@@ -93,6 +96,6 @@ private:
     Schedule m_schedule;
     std::vector<BoundRow> m_rows;
     std::vector<SetButton> m_setButtons;
-    CWnd* m_pStatusLine = nullptr;
+    std::function<void(const std::wstring&)> m_status;
     bool m_bChangesOff = false;
 };
