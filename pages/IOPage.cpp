@@ -26,10 +26,7 @@ CIOPage::CIOPage()
                           {"program_led", &m_editProgramLED, &m_comboProgramLED, 0},
                           {"external_12v", &m_editExternal12V, &m_comboExternal12V, 1},
                       },
-                      {{IDC_BUTTON_SET_GPO, &kGPO},
-                       {IDC_BUTTON_SET_WAKE_ON_LAN, &kWakeOnLan},
-                       {IDC_BUTTON_SET_PROGRAM_LED, &kProgramLED},
-                       {IDC_BUTTON_SET_EXTERNAL_12V, &kExternal12V}})
+                      SetButtons())
 {
 }
 
@@ -38,17 +35,20 @@ const CRuntimeClass* CIOPage::GetRuntimeClass() const
     return &classCIOPage;
 }
 
+const std::vector<CRefreshingPage::SetButtonOf<CIOPage>>& CIOPage::SetButtons()
+{
+    static const std::vector<SetButtonOf<CIOPage>> buttons = {
+        {IDC_BUTTON_SET_GPO, &kGPO, &CIOPage::OnBnClickedSetGPO},
+        {IDC_BUTTON_SET_WAKE_ON_LAN, &kWakeOnLan, &CIOPage::OnBnClickedSetWakeOnLan},
+        {IDC_BUTTON_SET_PROGRAM_LED, &kProgramLED, &CIOPage::OnBnClickedSetProgramLED},
+        {IDC_BUTTON_SET_EXTERNAL_12V, &kExternal12V, &CIOPage::OnBnClickedSetExternal12V},
+    };
+    return buttons;
+}
+
 const MessageMap* CIOPage::GetMessageMap() const
 {
-    static const MessageMap map{
-        CDialog::GetThisMessageMap(),
-        {
-            MapTimer(&CIOPage::OnTimer),
-            MapButtonClicked(IDC_BUTTON_SET_GPO, &CIOPage::OnBnClickedSetGPO),
-            MapButtonClicked(IDC_BUTTON_SET_WAKE_ON_LAN, &CIOPage::OnBnClickedSetWakeOnLan),
-            MapButtonClicked(IDC_BUTTON_SET_PROGRAM_LED, &CIOPage::OnBnClickedSetProgramLED),
-            MapButtonClicked(IDC_BUTTON_SET_EXTERNAL_12V, &CIOPage::OnBnClickedSetExternal12V),
-        }};
+    static const MessageMap map = PageMessageMap(SetButtons());
     return &map;
 }
 

@@ -37,6 +37,7 @@ public:
     CComboBox m_comboExternal12V;
 
 protected:
+    static const std::vector<SetButtonOf<CIOPage>>& SetButtons();
     void DoDataExchange(CDataExchange* pDX) override;
 
     void OnBnClickedSetGPO();

@@ -16,11 +16,7 @@ CModulePage::CModulePage()
                           {"bluetooth", &m_editBT, &m_comboBT, 1},
                           {"gps", &m_editGPS, &m_comboGPS, 1},
                       },
-                      {{IDC_BUTTON_SET_WWAN, &kWWAN},
-                       {IDC_BUTTON_SET_WIFI, &kWiFi},
-                       {IDC_BUTTON_SET_SIM_CARD, &kSIMCard},
-                       {IDC_BUTTON_SET_BT, &kBluetooth},
-                       {IDC_BUTTON_SET_GPS, &kGPS}})
+                      SetButtons())
 {
 }
 
@@ -29,18 +25,21 @@ const CRuntimeClass* CModulePage::GetRuntimeClass() const
     return &classCModulePage;
 }
 
+const std::vector<CRefreshingPage::SetButtonOf<CModulePage>>& CModulePage::SetButtons()
+{
+    static const std::vector<SetButtonOf<CModulePage>> buttons = {
+        {IDC_BUTTON_SET_WWAN, &kWWAN, &CModulePage::OnBnClickedSetWWAN},
+        {IDC_BUTTON_SET_WIFI, &kWiFi, &CModulePage::OnBnClickedSetWiFi},
+        {IDC_BUTTON_SET_SIM_CARD, &kSIMCard, &CModulePage::OnBnClickedSetSIMCard},
+        {IDC_BUTTON_SET_BT, &kBluetooth, &CModulePage::OnBnClickedSetBT},
+        {IDC_BUTTON_SET_GPS, &kGPS, &CModulePage::OnBnClickedSetGPS},
+    };
+    return buttons;
+}
+
 const MessageMap* CModulePage::GetMessageMap() const
 {
-    static const MessageMap map{
-        CDialog::GetThisMessageMap(),
-        {
-            MapTimer(&CModulePage::OnTimer),
-            MapButtonClicked(IDC_BUTTON_SET_WWAN, &CModulePage::OnBnClickedSetWWAN),
-            MapButtonClicked(IDC_BUTTON_SET_WIFI, &CModulePage::OnBnClickedSetWiFi),
-            MapButtonClicked(IDC_BUTTON_SET_SIM_CARD, &CModulePage::OnBnClickedSetSIMCard),
-            MapButtonClicked(IDC_BUTTON_SET_BT, &CModulePage::OnBnClickedSetBT),
-            MapButtonClicked(IDC_BUTTON_SET_GPS, &CModulePage::OnBnClickedSetGPS),
-        }};
+    static const MessageMap map = PageMessageMap(SetButtons());
     return &map;
 }
 

@@ -30,6 +30,7 @@ public:
     CComboBox m_comboGPS;
 
 protected:
+    static const std::vector<SetButtonOf<CModulePage>>& SetButtons();
     void DoDataExchange(CDataExchange* pDX) override;
 
     void OnBnClickedSetWWAN();

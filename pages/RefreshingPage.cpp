@@ -26,15 +26,20 @@ void FillChoiceList(CComboBox& list, const Setting& setting, int nSelect)
 }
 } // namespace
 
-CRefreshingPage::CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows,
-                                 std::vector<SetButton> setButtons)
-    : CDialog(nIDTemplate), m_bRefreshStarted(0), m_schedule(std::move(schedule)),
-      m_setButtons(std::move(setButtons))
+CRefreshingPage::CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows)
+    : CDialog(nIDTemplate), m_bRefreshStarted(0), m_schedule(std::move(schedule))
 {
     std::transform(rows.begin(), rows.end(), std::back_inserter(m_rows),
                    [](const Row& row) {
                        return BoundRow{*FindSetting(row.setting), row};
                    });
+}
+
+const MessageMap* CRefreshingPage::GetThisMessageMap()
+{
+    static const MessageMap map{CDialog::GetThisMessageMap(),
+                                {MapTimer(&CRefreshingPage::OnTimer)}};
+    return &map;
 }
 
 BOOL CRefreshingPage::OnInitDialog()

@@ -59,14 +59,35 @@ protected:
         CComboBox* list = nullptr;
         int initial = 0;
     };
-    struct SetButton
+    // A Set button: its control, the group it sends and the page's handler. A page declares its
+    // buttons once; its message map and the buttons the policies turn off both come from there.
+    template <class Page> struct SetButtonOf
     {
         int id;
         const Group* group;
+        void (Page::*handler)();
     };
 
+    template <class Page>
     CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows,
-                    std::vector<SetButton> setButtons);
+                    const std::vector<SetButtonOf<Page>>& setButtons)
+        : CRefreshingPage(nIDTemplate, std::move(schedule), std::move(rows))
+    {
+        for (const SetButtonOf<Page>& button : setButtons)
+            m_setButtons.push_back({button.id, button.group});
+    }
+
+    // A page's message map: the timers of the staged refresh and the live poll, each Set
+    // button, and what else the page maps.
+    template <class Page>
+    static MessageMap PageMessageMap(const std::vector<SetButtonOf<Page>>& setButtons,
+                                     std::vector<MessageMapEntry> entries = {})
+    {
+        for (const SetButtonOf<Page>& button : setButtons)
+            entries.push_back(MapButtonClicked(button.id, button.handler));
+        return {GetThisMessageMap(), std::move(entries)};
+    }
+    static const MessageMap* GetThisMessageMap();
 
     BOOL OnInitDialog() override;
     void OnTimer(UINT_PTR nIDEvent);
@@ -85,6 +106,11 @@ private:
         kStagedRefreshTimer = 1,
         kLivePollTimer = 2,
     };
+    struct SetButton
+    {
+        int id;
+        const Group* group;
+    };
     struct BoundRow
     {
         const Setting& setting;
@@ -92,6 +118,8 @@ private:
     };
 
     void ShowStatus(const std::wstring& text);
+
+    CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows);
 
     Schedule m_schedule;
     std::vector<BoundRow> m_rows;

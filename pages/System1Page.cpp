@@ -19,7 +19,7 @@ CSystem1Page::CSystem1Page()
               {"power_type", &m_editPowerType},
               {"voltage_level", &m_editVoltageLevel, &m_comboVoltageLevel, 0},
           },
-          {{IDC_BUTTON_SET_STARTUP_SHUTDOWN_OPTION, &kStartupShutdown}})
+          SetButtons())
 {
 }
 
@@ -28,16 +28,19 @@ const CRuntimeClass* CSystem1Page::GetRuntimeClass() const
     return &classCSystem1Page;
 }
 
+const std::vector<CRefreshingPage::SetButtonOf<CSystem1Page>>& CSystem1Page::SetButtons()
+{
+    static const std::vector<SetButtonOf<CSystem1Page>> buttons = {
+        {IDC_BUTTON_SET_STARTUP_SHUTDOWN_OPTION, &kStartupShutdown,
+         &CSystem1Page::OnBnClickedSetStartupShutdownOption},
+    };
+    return buttons;
+}
+
 const MessageMap* CSystem1Page::GetMessageMap() const
 {
-    static const MessageMap map{
-        CDialog::GetThisMessageMap(),
-        {
-            MapTimer(&CSystem1Page::OnTimer),
-            MapButtonClicked(IDC_BUTTON_GET, &CSystem1Page::OnBnClickedGet),
-            MapButtonClicked(IDC_BUTTON_SET_STARTUP_SHUTDOWN_OPTION,
-                             &CSystem1Page::OnBnClickedSetStartupShutdownOption),
-        }};
+    static const MessageMap map = PageMessageMap(
+        SetButtons(), {MapButtonClicked(IDC_BUTTON_GET, &CSystem1Page::OnBnClickedGet)});
     return &map;
 }
 

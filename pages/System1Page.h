@@ -26,6 +26,7 @@ public:
     CComboBox m_comboVoltageLevel;
 
 protected:
+    static const std::vector<SetButtonOf<CSystem1Page>>& SetButtons();
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 

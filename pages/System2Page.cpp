@@ -16,9 +16,7 @@ CSystem2Page::CSystem2Page()
                           {"wakeup_minute", &m_editAlarmMin, &m_comboAlarmMin, 0},
                           {"wakeup_second", &m_editAlarmSec, &m_comboAlarmSec, 0},
                       },
-                      {{IDC_BUTTON_SET_DELAY_TIME_OPTION, &kDelayTime},
-                       {IDC_BUTTON_SET_RTC_CONTROL, &kRTCWakeUp},
-                       {IDC_BUTTON_SET_WAKE_UP_TIMER, &kWakeUpTime}})
+                      SetButtons())
 {
 }
 
@@ -27,18 +25,20 @@ const CRuntimeClass* CSystem2Page::GetRuntimeClass() const
     return &classCSystem2Page;
 }
 
+const std::vector<CRefreshingPage::SetButtonOf<CSystem2Page>>& CSystem2Page::SetButtons()
+{
+    static const std::vector<SetButtonOf<CSystem2Page>> buttons = {
+        {IDC_BUTTON_SET_DELAY_TIME_OPTION, &kDelayTime,
+         &CSystem2Page::OnBnClickedSetDelayTimeOption},
+        {IDC_BUTTON_SET_RTC_CONTROL, &kRTCWakeUp, &CSystem2Page::OnBnClickedSetRTCControl},
+        {IDC_BUTTON_SET_WAKE_UP_TIMER, &kWakeUpTime, &CSystem2Page::OnBnClickedSetWakeUpTimer},
+    };
+    return buttons;
+}
+
 const MessageMap* CSystem2Page::GetMessageMap() const
 {
-    static const MessageMap map{
-        CDialog::GetThisMessageMap(),
-        {
-            MapTimer(&CSystem2Page::OnTimer),
-            MapButtonClicked(IDC_BUTTON_SET_DELAY_TIME_OPTION,
-                             &CSystem2Page::OnBnClickedSetDelayTimeOption),
-            MapButtonClicked(IDC_BUTTON_SET_RTC_CONTROL, &CSystem2Page::OnBnClickedSetRTCControl),
-            MapButtonClicked(IDC_BUTTON_SET_WAKE_UP_TIMER,
-                             &CSystem2Page::OnBnClickedSetWakeUpTimer),
-        }};
+    static const MessageMap map = PageMessageMap(SetButtons());
     return &map;
 }
 

@@ -32,6 +32,7 @@ public:
     CComboBox m_comboAlarmSec;
 
 protected:
+    static const std::vector<SetButtonOf<CSystem2Page>>& SetButtons();
     void DoDataExchange(CDataExchange* pDX) override;
 
     void OnBnClickedSetDelayTimeOption();
