@@ -109,23 +109,6 @@ void FixSentValues(const Group& group, int* values)
 
 namespace
 {
-Setting Table(const char* name, const char* page, const char* label, const Group& group, int slot,
-              CodeTable texts, CodeTable items = {})
-{
-    return {name, page, label, Kind::Table, &group, slot, texts, items, 0, nullptr};
-}
-
-Setting Number(const char* name, const char* label, int slot, int limit)
-{
-    return {name, "system2", label, Kind::Number, &kWakeUpTime, slot, {}, {}, limit, nullptr};
-}
-
-Setting Formatted(const char* name, const char* label, const Group& group,
-                  std::wstring (*format)(int))
-{
-    return {name, "system1", label, Kind::Formatted, &group, 0, {}, {}, 0, format};
-}
-
 // Lower case, blanks trimmed and each run of blanks made one, so that a typed text matches.
 std::string Normal(const std::string& text)
 {
@@ -155,52 +138,6 @@ std::optional<int> WholeNumber(const std::string& text)
     return value;
 }
 } // namespace
-
-const std::vector<Setting>& Settings()
-{
-    static const std::vector<Setting> settings = {
-        {"bios_version", "system1", "BIOS Version", Kind::Bios, nullptr, 0, {}, {}, 0, nullptr},
-        Formatted("mcu_version", "MCU Version", kMCUVersion, MCUVersionText),
-        Table("ignition", "system1", "Ignition", kIgnition, 0, kIgnitionTexts),
-        Formatted("input_voltage", "Input Voltage", kSupplyVoltage, SupplyVoltageText),
-        Table("power_type", "system1", "Power Type", kPowerType, 0, kPowerTypeTexts),
-        Table("voltage_level", "system1", "Low Battery Voltage Protection: Voltage Level",
-              kStartupShutdown, 0, kVoltageLevelTexts),
-
-        Table("power_off_delay", "system2", "Power Off Delay", kDelayTime, 0, kEnableTexts),
-        Table("delay_off_time", "system2", "Delay Off Time", kDelayTime, 1, kDelayOffTimeTexts,
-              kDelayOffTimeItems),
-        Table("power_on_delay", "system2", "Power On Delay", kDelayTime, 2, kEnableTexts),
-        Table("delay_on_time", "system2", "Delay On Time", kDelayTime, 3, kDelayOnTimeTexts,
-              kDelayOnTimeItems),
-        Table("rtc_wakeup", "system2", "RTC Wake Up", kRTCWakeUp, 0, kEnableTexts),
-        Number("wakeup_hour", "RTC Wake Up Timer: Hour", 0, 24),
-        Number("wakeup_minute", "RTC Wake Up Timer: Min", 1, 60),
-        Number("wakeup_second", "RTC Wake Up Timer: Sec", 2, 60),
-
-        Table("gpo1", "io", "GPO1", kGPO, 0, kLevelTexts),
-        Table("gpo2", "io", "GPO2", kGPO, 1, kLevelTexts),
-        Table("gpo3", "io", "GPO3", kGPO, 2, kLevelTexts),
-        Table("gpo4", "io", "GPO4", kGPO, 3, kLevelTexts),
-        Table("gpi1", "io", "GPI1", kGPI, 0, kLevelTexts),
-        Table("gpi2", "io", "GPI2", kGPI, 1, kLevelTexts),
-        Table("gpi3", "io", "GPI3", kGPI, 2, kLevelTexts),
-        Table("gpi4", "io", "GPI4", kGPI, 3, kLevelTexts),
-        Table("gpi5", "io", "GPI5", kGPI, 4, kLevelTexts),
-        Table("wake_on_lan", "io", "Wake On Lan", kWakeOnLan, 0, kEnableTexts),
-        Table("program_led", "io", "Programmable LED1", kProgramLED, 0, kLEDTexts),
-        Table("external_12v", "io", "External 12V", kExternal12V, 0, kEnableTexts),
-
-        Table("wwan", "module", "WWAN 1 (CN18)", kWWAN, 0, kEnableTexts),
-        Table("wwan_wakeup", "module", "WWAN Wakeup 1", kWWAN, 1, kEnableTexts),
-        Table("wifi_cn4", "module", "WiFi (CN4)", kWiFi, 0, kEnableTexts),
-        Table("wifi_cn7", "module", "WiFi (CN7)", kWiFi, 1, kEnableTexts),
-        Table("sim_card", "module", "SIM Card", kSIMCard, 0, kSIMCardTexts),
-        Table("bluetooth", "module", "Bluetooth", kBluetooth, 0, kEnableTexts),
-        Table("gps", "module", "GPS", kGPS, 0, kEnableTexts),
-    };
-    return settings;
-}
 
 const Setting* FindSetting(const std::string& name)
 {

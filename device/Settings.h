@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/SettingTexts.h"
@@ -88,9 +90,79 @@ struct Setting
     int Codes() const { return kind == Kind::Number ? limit : static_cast<int>(texts.size()); }
 };
 
+constexpr Setting TableSetting(const char* name, const char* page, const char* label,
+                               const Group& group, int slot, CodeTable texts, CodeTable items = {})
+{
+    return {name, page, label, Kind::Table, &group, slot, texts, items, 0, nullptr};
+}
+
+constexpr Setting NumberSetting(const char* name, const char* label, int slot, int limit)
+{
+    return {name, "system2", label, Kind::Number, &kWakeUpTime, slot, {}, {}, limit, nullptr};
+}
+
+constexpr Setting FormattedSetting(const char* name, const char* label, const Group& group,
+                                   std::wstring (*format)(int))
+{
+    return {name, "system1", label, Kind::Formatted, &group, 0, {}, {}, 0, format};
+}
+
 // Every setting, page by page, in the window's order.
-const std::vector<Setting>& Settings();
+inline constexpr Setting kSettings[] = {
+    Setting{"bios_version", "system1", "BIOS Version", Kind::Bios, nullptr, 0, {}, {}, 0, nullptr},
+    FormattedSetting("mcu_version", "MCU Version", kMCUVersion, MCUVersionText),
+    TableSetting("ignition", "system1", "Ignition", kIgnition, 0, kIgnitionTexts),
+    FormattedSetting("input_voltage", "Input Voltage", kSupplyVoltage, SupplyVoltageText),
+    TableSetting("power_type", "system1", "Power Type", kPowerType, 0, kPowerTypeTexts),
+    TableSetting("voltage_level", "system1", "Low Battery Voltage Protection: Voltage Level",
+                 kStartupShutdown, 0, kVoltageLevelTexts),
+
+    TableSetting("power_off_delay", "system2", "Power Off Delay", kDelayTime, 0, kEnableTexts),
+    TableSetting("delay_off_time", "system2", "Delay Off Time", kDelayTime, 1, kDelayOffTimeTexts,
+                 kDelayOffTimeItems),
+    TableSetting("power_on_delay", "system2", "Power On Delay", kDelayTime, 2, kEnableTexts),
+    TableSetting("delay_on_time", "system2", "Delay On Time", kDelayTime, 3, kDelayOnTimeTexts,
+                 kDelayOnTimeItems),
+    TableSetting("rtc_wakeup", "system2", "RTC Wake Up", kRTCWakeUp, 0, kEnableTexts),
+    NumberSetting("wakeup_hour", "RTC Wake Up Timer: Hour", 0, 24),
+    NumberSetting("wakeup_minute", "RTC Wake Up Timer: Min", 1, 60),
+    NumberSetting("wakeup_second", "RTC Wake Up Timer: Sec", 2, 60),
+
+    TableSetting("gpo1", "io", "GPO1", kGPO, 0, kLevelTexts),
+    TableSetting("gpo2", "io", "GPO2", kGPO, 1, kLevelTexts),
+    TableSetting("gpo3", "io", "GPO3", kGPO, 2, kLevelTexts),
+    TableSetting("gpo4", "io", "GPO4", kGPO, 3, kLevelTexts),
+    TableSetting("gpi1", "io", "GPI1", kGPI, 0, kLevelTexts),
+    TableSetting("gpi2", "io", "GPI2", kGPI, 1, kLevelTexts),
+    TableSetting("gpi3", "io", "GPI3", kGPI, 2, kLevelTexts),
+    TableSetting("gpi4", "io", "GPI4", kGPI, 3, kLevelTexts),
+    TableSetting("gpi5", "io", "GPI5", kGPI, 4, kLevelTexts),
+    TableSetting("wake_on_lan", "io", "Wake On Lan", kWakeOnLan, 0, kEnableTexts),
+    TableSetting("program_led", "io", "Programmable LED1", kProgramLED, 0, kLEDTexts),
+    TableSetting("external_12v", "io", "External 12V", kExternal12V, 0, kEnableTexts),
+
+    TableSetting("wwan", "module", "WWAN 1 (CN18)", kWWAN, 0, kEnableTexts),
+    TableSetting("wwan_wakeup", "module", "WWAN Wakeup 1", kWWAN, 1, kEnableTexts),
+    TableSetting("wifi_cn4", "module", "WiFi (CN4)", kWiFi, 0, kEnableTexts),
+    TableSetting("wifi_cn7", "module", "WiFi (CN7)", kWiFi, 1, kEnableTexts),
+    TableSetting("sim_card", "module", "SIM Card", kSIMCard, 0, kSIMCardTexts),
+    TableSetting("bluetooth", "module", "Bluetooth", kBluetooth, 0, kEnableTexts),
+    TableSetting("gps", "module", "GPS", kGPS, 0, kEnableTexts),
+};
+
+inline std::span<const Setting> Settings()
+{
+    return kSettings;
+}
 const Setting* FindSetting(const std::string& name);
+// A setting the code names: a name no setting has does not compile.
+consteval const Setting& SettingNamed(std::string_view name)
+{
+    for (const Setting& setting : kSettings)
+        if (name == setting.name)
+            return setting;
+    throw "no setting has this name";
+}
 // The page names, in order.
 const std::vector<std::string>& Pages();
 

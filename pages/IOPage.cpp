@@ -7,26 +7,27 @@ const CRuntimeClass CIOPage::classCIOPage = {"CIOPage", &CDialog::classCDialog};
 int CIOPage::s_nLivePollCount = 0;
 
 CIOPage::CIOPage()
-    : CRefreshingPage(IDD_IO_PAGE,
-                      Schedule{100,
-                               {&kGPO, &kGPI, &kWakeOnLan, &kExternal12V, &kProgramLED},
-                               LivePoll{&s_nLivePollCount, &kGPI, &kGPO}},
-                      {
-                          // All four outputs go in one Set, from the lists as they stand.
-                          {"gpo1", &m_editGPO1, &m_comboGPO1, 1},
-                          {"gpo2", &m_editGPO2, &m_comboGPO2, 1},
-                          {"gpo3", &m_editGPO3, &m_comboGPO3, 1},
-                          {"gpo4", &m_editGPO4, &m_comboGPO4, 1},
-                          {"gpi1", &m_editGPI1},
-                          {"gpi2", &m_editGPI2},
-                          {"gpi3", &m_editGPI3},
-                          {"gpi4", &m_editGPI4},
-                          {"gpi5", &m_editGPI5},
-                          {"wake_on_lan", &m_editWakeOnLan, &m_comboWakeOnLan, 0},
-                          {"program_led", &m_editProgramLED, &m_comboProgramLED, 0},
-                          {"external_12v", &m_editExternal12V, &m_comboExternal12V, 1},
-                      },
-                      SetButtons())
+    : CRefreshingPage(
+          IDD_IO_PAGE,
+          Schedule{100,
+                   {&kGPO, &kGPI, &kWakeOnLan, &kExternal12V, &kProgramLED},
+                   LivePoll{&s_nLivePollCount, &kGPI, &kGPO}},
+          {
+              // All four outputs go in one Set, from the lists as they stand.
+              {SettingNamed("gpo1"), &m_editGPO1, &m_comboGPO1, 1},
+              {SettingNamed("gpo2"), &m_editGPO2, &m_comboGPO2, 1},
+              {SettingNamed("gpo3"), &m_editGPO3, &m_comboGPO3, 1},
+              {SettingNamed("gpo4"), &m_editGPO4, &m_comboGPO4, 1},
+              {SettingNamed("gpi1"), &m_editGPI1},
+              {SettingNamed("gpi2"), &m_editGPI2},
+              {SettingNamed("gpi3"), &m_editGPI3},
+              {SettingNamed("gpi4"), &m_editGPI4},
+              {SettingNamed("gpi5"), &m_editGPI5},
+              {SettingNamed("wake_on_lan"), &m_editWakeOnLan, &m_comboWakeOnLan, 0},
+              {SettingNamed("program_led"), &m_editProgramLED, &m_comboProgramLED, 0},
+              {SettingNamed("external_12v"), &m_editExternal12V, &m_comboExternal12V, 1},
+          },
+          SetButtons())
 {
 }
 

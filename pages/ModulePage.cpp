@@ -8,13 +8,13 @@ CModulePage::CModulePage()
     : CRefreshingPage(IDD_MODULE_PAGE,
                       Schedule{100, {&kWWAN, &kSIMCard, &kWiFi, &kBluetooth, &kGPS}, {}},
                       {
-                          {"wwan", &m_editWWAN1, &m_comboWWAN1, 1},
-                          {"wwan_wakeup", &m_editWWANWakeup1, &m_comboWWANWakeup1, 0},
-                          {"wifi_cn4", &m_editWiFiCN4, &m_comboWiFiCN4, 1},
-                          {"wifi_cn7", &m_editWiFiCN7, &m_comboWiFiCN7, 1},
-                          {"sim_card", &m_editSIMCard, &m_comboSIMCard, 0},
-                          {"bluetooth", &m_editBT, &m_comboBT, 1},
-                          {"gps", &m_editGPS, &m_comboGPS, 1},
+                          {SettingNamed("wwan"), &m_editWWAN1, &m_comboWWAN1, 1},
+                          {SettingNamed("wwan_wakeup"), &m_editWWANWakeup1, &m_comboWWANWakeup1, 0},
+                          {SettingNamed("wifi_cn4"), &m_editWiFiCN4, &m_comboWiFiCN4, 1},
+                          {SettingNamed("wifi_cn7"), &m_editWiFiCN7, &m_comboWiFiCN7, 1},
+                          {SettingNamed("sim_card"), &m_editSIMCard, &m_comboSIMCard, 0},
+                          {SettingNamed("bluetooth"), &m_editBT, &m_comboBT, 1},
+                          {SettingNamed("gps"), &m_editGPS, &m_comboGPS, 1},
                       },
                       SetButtons())
 {

@@ -27,12 +27,9 @@ void FillChoiceList(CComboBox& list, const Setting& setting, int nSelect)
 } // namespace
 
 CRefreshingPage::CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows)
-    : CDialog(nIDTemplate), m_bRefreshStarted(0), m_schedule(std::move(schedule))
+    : CDialog(nIDTemplate), m_bRefreshStarted(0), m_schedule(std::move(schedule)),
+      m_rows(std::move(rows))
 {
-    std::transform(rows.begin(), rows.end(), std::back_inserter(m_rows),
-                   [](const Row& row) {
-                       return BoundRow{*FindSetting(row.setting), row};
-                   });
 }
 
 const MessageMap* CRefreshingPage::GetThisMessageMap()
@@ -45,9 +42,9 @@ const MessageMap* CRefreshingPage::GetThisMessageMap()
 BOOL CRefreshingPage::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    for (const BoundRow& bound : m_rows)
-        if (bound.row.list)
-            FillChoiceList(*bound.row.list, bound.setting, bound.row.initial);
+    for (const Row& row : m_rows)
+        if (row.list)
+            FillChoiceList(*row.list, row.setting, row.initial);
     return TRUE;
 }
 
@@ -109,11 +106,11 @@ void CRefreshingPage::Refresh(const Group& group)
 {
     int values[8] = {};
     const int result = group.read(values);
-    for (const BoundRow& bound : m_rows)
-        if (bound.setting.group == &group)
-            SetFieldText(*bound.row.edit,
-                         result == 1 ? TextOf(bound.setting, values[bound.setting.slot]).c_str()
-                                     : L"?");
+    for (const Row& row : m_rows)
+        if (row.setting.group == &group)
+            SetFieldText(*row.edit, result == 1
+                                        ? TextOf(row.setting, values[row.setting.slot]).c_str()
+                                        : L"?");
 }
 
 void CRefreshingPage::TurnChangesOff()
@@ -125,17 +122,17 @@ void CRefreshingPage::TurnChangesOff()
 
 void CRefreshingPage::FollowPolicy(const SettingsPolicy& policy)
 {
-    for (const BoundRow& bound : m_rows)
-        if (const std::optional<int> code = policy.CodeOf(bound.setting); code && bound.row.list)
+    for (const Row& row : m_rows)
+        if (const std::optional<int> code = policy.CodeOf(row.setting); code && row.list)
         {
-            bound.row.list->SetCurSel(*code);
-            ::EnableWindow(bound.row.list->m_hWnd, FALSE);
+            row.list->SetCurSel(*code);
+            ::EnableWindow(row.list->m_hWnd, FALSE);
         }
     for (const SetButton& button : m_setButtons)
         if (std::all_of(m_rows.begin(), m_rows.end(),
-                        [&](const BoundRow& bound) {
-                            return bound.setting.group != button.group || !bound.row.list ||
-                                   policy.CodeOf(bound.setting);
+                        [&](const Row& row) {
+                            return row.setting.group != button.group || !row.list ||
+                                   policy.CodeOf(row.setting);
                         }))
             ::EnableWindow(::GetDlgItem(m_hWnd, button.id), FALSE);
 }
@@ -149,9 +146,9 @@ void CRefreshingPage::Set(const Group& group)
         return;
     }
     int values[8] = {};
-    for (const BoundRow& bound : m_rows)
-        if (bound.setting.group == &group && bound.row.list)
-            values[bound.setting.slot] = bound.row.list->GetCurSel();
+    for (const Row& row : m_rows)
+        if (row.setting.group == &group && row.list)
+            values[row.setting.slot] = row.list->GetCurSel();
     FixSentValues(group, values);
     if (const SetCall* failed = group.write(values))
     {

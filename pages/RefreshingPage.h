@@ -52,9 +52,10 @@ public:
 
 protected:
     // One setting's field and, where it can be set, its choice list and the item chosen at start.
+    // The setting is named with SettingNamed: a name no setting has does not compile.
     struct Row
     {
-        const char* setting;
+        const Setting& setting;
         CEdit* edit;
         CComboBox* list = nullptr;
         int initial = 0;
@@ -111,18 +112,13 @@ private:
         int id;
         const Group* group;
     };
-    struct BoundRow
-    {
-        const Setting& setting;
-        Row row;
-    };
 
     void ShowStatus(const std::wstring& text);
 
     CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows);
 
     Schedule m_schedule;
-    std::vector<BoundRow> m_rows;
+    std::vector<Row> m_rows;
     std::vector<SetButton> m_setButtons;
     std::function<void(const std::wstring&)> m_status;
     bool m_bChangesOff = false;

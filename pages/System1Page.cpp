@@ -13,11 +13,11 @@ CSystem1Page::CSystem1Page()
                    {&kMCUVersion, &kIgnition, &kSupplyVoltage, &kPowerType, &kStartupShutdown},
                    LivePoll{&s_nLivePollCount, &kIgnition, &kSupplyVoltage}},
           {
-              {"mcu_version", &m_editMCUVersion},
-              {"ignition", &m_editIgnition},
-              {"input_voltage", &m_editInputVoltage},
-              {"power_type", &m_editPowerType},
-              {"voltage_level", &m_editVoltageLevel, &m_comboVoltageLevel, 0},
+              {SettingNamed("mcu_version"), &m_editMCUVersion},
+              {SettingNamed("ignition"), &m_editIgnition},
+              {SettingNamed("input_voltage"), &m_editInputVoltage},
+              {SettingNamed("power_type"), &m_editPowerType},
+              {SettingNamed("voltage_level"), &m_editVoltageLevel, &m_comboVoltageLevel, 0},
           },
           SetButtons())
 {

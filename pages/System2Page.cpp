@@ -5,18 +5,19 @@
 const CRuntimeClass CSystem2Page::classCSystem2Page = {"CSystem2Page", &CDialog::classCDialog};
 
 CSystem2Page::CSystem2Page()
-    : CRefreshingPage(IDD_SYSTEM2_PAGE, Schedule{50, {&kDelayTime, &kRTCWakeUp, &kWakeUpTime}, {}},
-                      {
-                          {"power_off_delay", &m_editPowerOffDelay, &m_comboPowerOffDelay, 0},
-                          {"delay_off_time", &m_editDelayOffTime, &m_comboDelayOffTime, 0},
-                          {"power_on_delay", &m_editPowerOnDelay, &m_comboPowerOnDelay, 0},
-                          {"delay_on_time", &m_editDelayOnTime, &m_comboDelayOnTime, 0},
-                          {"rtc_wakeup", &m_editRTCWakeUp, &m_comboRTCWakeUp, 0},
-                          {"wakeup_hour", &m_editAlarmHour, &m_comboAlarmHour, 0},
-                          {"wakeup_minute", &m_editAlarmMin, &m_comboAlarmMin, 0},
-                          {"wakeup_second", &m_editAlarmSec, &m_comboAlarmSec, 0},
-                      },
-                      SetButtons())
+    : CRefreshingPage(
+          IDD_SYSTEM2_PAGE, Schedule{50, {&kDelayTime, &kRTCWakeUp, &kWakeUpTime}, {}},
+          {
+              {SettingNamed("power_off_delay"), &m_editPowerOffDelay, &m_comboPowerOffDelay, 0},
+              {SettingNamed("delay_off_time"), &m_editDelayOffTime, &m_comboDelayOffTime, 0},
+              {SettingNamed("power_on_delay"), &m_editPowerOnDelay, &m_comboPowerOnDelay, 0},
+              {SettingNamed("delay_on_time"), &m_editDelayOnTime, &m_comboDelayOnTime, 0},
+              {SettingNamed("rtc_wakeup"), &m_editRTCWakeUp, &m_comboRTCWakeUp, 0},
+              {SettingNamed("wakeup_hour"), &m_editAlarmHour, &m_comboAlarmHour, 0},
+              {SettingNamed("wakeup_minute"), &m_editAlarmMin, &m_comboAlarmMin, 0},
+              {SettingNamed("wakeup_second"), &m_editAlarmSec, &m_comboAlarmSec, 0},
+          },
+          SetButtons())
 {
 }
 
