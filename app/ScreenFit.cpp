@@ -59,7 +59,7 @@ LRESULT CALLBACK OnFocusChange(int nCode, WPARAM wParam, LPARAM lParam)
 }
 } // namespace
 
-void CScreenFit::Start(CDialog& window, CTabCtrl& tabs, const std::vector<CDialog*>& pages)
+void CScreenFit::Start(const CDialog& window, CTabCtrl& tabs, const std::vector<CDialog*>& pages)
 {
     m_hWnd = window.m_hWnd;
     m_pTabs = &tabs;

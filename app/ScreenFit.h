@@ -18,7 +18,7 @@ public:
 
     // Once the window and its pages exist: what every later layout starts from, the first
     // layout, and the focus hook.
-    void Start(CDialog& window, CTabCtrl& tabs, const std::vector<CDialog*>& pages);
+    void Start(const CDialog& window, CTabCtrl& tabs, const std::vector<CDialog*>& pages);
     // Before the window goes: the hook and the scaled font.
     void Release();
 
