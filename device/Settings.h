@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -158,10 +160,12 @@ const Setting* FindSetting(const std::string& name);
 // A setting the code names: a name no setting has does not compile.
 consteval const Setting& SettingNamed(std::string_view name)
 {
-    for (const Setting& setting : kSettings)
-        if (name == setting.name)
-            return setting;
-    throw "no setting has this name";
+    const Setting* found =
+        std::find_if(std::begin(kSettings), std::end(kSettings),
+                     [&](const Setting& setting) { return name == setting.name; });
+    if (found == std::end(kSettings))
+        throw "no setting has this name";
+    return *found;
 }
 // The page names, in order.
 const std::vector<std::string>& Pages();

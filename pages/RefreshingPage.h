@@ -3,7 +3,9 @@
 // schedule and its rows; the settings model (device/Settings.h) supplies the rest.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,8 +76,10 @@ protected:
                     const std::vector<SetButtonOf<Page>>& setButtons)
         : CRefreshingPage(nIDTemplate, std::move(schedule), std::move(rows))
     {
-        for (const SetButtonOf<Page>& button : setButtons)
-            m_setButtons.push_back({button.id, button.group});
+        std::transform(setButtons.begin(), setButtons.end(), std::back_inserter(m_setButtons),
+                       [](const SetButtonOf<Page>& button) {
+                           return SetButton{button.id, button.group};
+                       });
     }
 
     // A page's message map: the timers of the staged refresh and the live poll, each Set
@@ -84,8 +88,9 @@ protected:
     static MessageMap PageMessageMap(const std::vector<SetButtonOf<Page>>& setButtons,
                                      std::vector<MessageMapEntry> entries = {})
     {
-        for (const SetButtonOf<Page>& button : setButtons)
-            entries.push_back(MapButtonClicked(button.id, button.handler));
+        std::transform(setButtons.begin(), setButtons.end(), std::back_inserter(entries),
+                       [](const SetButtonOf<Page>& button)
+                       { return MapButtonClicked(button.id, button.handler); });
         return {GetThisMessageMap(), std::move(entries)};
     }
     static const MessageMap* GetThisMessageMap();
