@@ -8,6 +8,9 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
+
+#include "device/QuorvexOperations.h"
 
 using namespace quorvex_sim;
 
@@ -357,3 +360,10 @@ extern "C"
     }
 
 } // extern "C"
+
+// Each export has the type the program calls it with.
+using SystemAlarmCallBackProc = AlarmCallback;
+#define QUORVEX_SAME_TYPE(result, name, parameters, arguments)                                     \
+    static_assert(std::is_same_v<decltype(&::name), result(QUORVEX_CALL*) parameters>);
+QUORVEX_OPERATIONS(QUORVEX_SAME_TYPE)
+#undef QUORVEX_SAME_TYPE

@@ -1,6 +1,8 @@
 #include "Scenario.h"
 
+#include "Alarms.h"
 #include "Text.h"
+#include "device/QuorvexOperations.h"
 
 #include <array>
 
@@ -10,49 +12,11 @@ namespace quorvex_sim
 namespace
 {
 
-constexpr std::array<std::string_view, 42> operationNames = {
-    "Connect",
-    "Disconnect",
-    "Get_DLL_Version",
-    "GetHWVersion",
-    "GetDTPVersion",
-    "GetBLVersion",
-    "SetLoadDefault",
-    "SetFlashUpdate",
-    "Get_BIOS_Version",
-    "GetMCUVersion",
-    "GetIgnitionStatus",
-    "GetSupplyVoltage",
-    "GetPowerType",
-    "GetStartupShutdownOption",
-    "SetStartupShutdownOption",
-    "GetDelayTimeOption",
-    "SetDelayTimeOption",
-    "GetRTCStatus",
-    "SetRTCControl",
-    "SetRTCTimer",
-    "GetAlarmTimer",
-    "SetAlarmTimer",
-    "GetGPOStatus",
-    "SetGPOControl",
-    "GetGPIStatus",
-    "GetWakeOnLanStatus",
-    "SetWakeOnLanControl",
-    "GetProgramLEDStatus",
-    "SetProgramLEDControl",
-    "GetExternal12VStatus",
-    "SetExternal12VControl",
-    "GetWWANStatus",
-    "SetWWANControl",
-    "GetWiFiStatus",
-    "SetWiFiControl",
-    "GetSIMCardStatus",
-    "SetSIMCardSelect",
-    "GetBTStatus",
-    "SetBTControl",
-    "GetGPSStatus",
-    "SetGPSControl",
-    "RegisterSystemAlarmCallBackFunction",
+using SystemAlarmCallBackProc = AlarmCallback;
+constexpr std::string_view operationNames[] = {
+#define QUORVEX_NAME(result, name, parameters, arguments) #name,
+    QUORVEX_OPERATIONS(QUORVEX_NAME)
+#undef QUORVEX_NAME
 };
 
 std::vector<std::string_view> split(std::string_view text, char separator)

@@ -1,5 +1,6 @@
 // The simulator as the program meets it: Quorvex.dll loaded from the exe's folder, reached only
 // through its exports.
+#include "device/QuorvexOperations.h"
 #include "tests/support/Files.h"
 
 #include <gmock/gmock.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,93 +24,11 @@
 namespace quorvex_abi
 {
 using AlarmCallback = void (*)(int alarmBits);
-int Connect();
-int Disconnect();
-int Get_DLL_Version(int*, int*);
-int GetHWVersion(int*);
-int GetDTPVersion(int*);
-int GetBLVersion(int*);
-int SetLoadDefault();
-int SetFlashUpdate();
-bool Get_BIOS_Version(char*, int);
-int GetMCUVersion(int*);
-int GetIgnitionStatus(int*);
-int GetSupplyVoltage(int*);
-int GetPowerType(int*);
-int GetStartupShutdownOption(int*);
-int SetStartupShutdownOption(int);
-int GetDelayTimeOption(int* offTime, int* onTime, int* offEnable, int* onEnable);
-int SetDelayTimeOption(int offTime, int offEnable, int onTime, int onEnable);
-int GetRTCStatus(int*);
-int SetRTCControl(int);
-int SetRTCTimer(int, int, int);
-int GetAlarmTimer(int*, int*, int*);
-int SetAlarmTimer(int, int, int);
-int GetGPOStatus(int*, int*, int*, int*);
-int SetGPOControl(int, int, int, int);
-int GetGPIStatus(int*, int*, int*, int*, int*);
-int GetWakeOnLanStatus(int*);
-int SetWakeOnLanControl(int);
-int GetProgramLEDStatus(int*);
-int SetProgramLEDControl(int);
-int GetExternal12VStatus(int*);
-int SetExternal12VControl(int);
-int GetWWANStatus(int*, int*);
-int SetWWANControl(int, int);
-int GetWiFiStatus(int*, int*, int*, int*);
-int SetWiFiControl(int, int, int, int);
-int GetSIMCardStatus(int*);
-int SetSIMCardSelect(int);
-int GetBTStatus(int*);
-int SetBTControl(int);
-int GetGPSStatus(int*);
-int SetGPSControl(int);
-int RegisterSystemAlarmCallBackFunction(AlarmCallback);
+using SystemAlarmCallBackProc = AlarmCallback;
+#define QUORVEX_DECLARE(result, name, parameters, arguments) result name parameters;
+QUORVEX_OPERATIONS(QUORVEX_DECLARE)
+#undef QUORVEX_DECLARE
 } // namespace quorvex_abi
-
-#define QUORVEX_OPERATIONS(X)                                                                      \
-    X(Connect)                                                                                     \
-    X(Disconnect)                                                                                  \
-    X(Get_DLL_Version)                                                                             \
-    X(GetHWVersion)                                                                                \
-    X(GetDTPVersion)                                                                               \
-    X(GetBLVersion)                                                                                \
-    X(SetLoadDefault)                                                                              \
-    X(SetFlashUpdate)                                                                              \
-    X(Get_BIOS_Version)                                                                            \
-    X(GetMCUVersion)                                                                               \
-    X(GetIgnitionStatus)                                                                           \
-    X(GetSupplyVoltage)                                                                            \
-    X(GetPowerType)                                                                                \
-    X(GetStartupShutdownOption)                                                                    \
-    X(SetStartupShutdownOption)                                                                    \
-    X(GetDelayTimeOption)                                                                          \
-    X(SetDelayTimeOption)                                                                          \
-    X(GetRTCStatus)                                                                                \
-    X(SetRTCControl)                                                                               \
-    X(SetRTCTimer)                                                                                 \
-    X(GetAlarmTimer)                                                                               \
-    X(SetAlarmTimer)                                                                               \
-    X(GetGPOStatus)                                                                                \
-    X(SetGPOControl)                                                                               \
-    X(GetGPIStatus)                                                                                \
-    X(GetWakeOnLanStatus)                                                                          \
-    X(SetWakeOnLanControl)                                                                         \
-    X(GetProgramLEDStatus)                                                                         \
-    X(SetProgramLEDControl)                                                                        \
-    X(GetExternal12VStatus)                                                                        \
-    X(SetExternal12VControl)                                                                       \
-    X(GetWWANStatus)                                                                               \
-    X(SetWWANControl)                                                                              \
-    X(GetWiFiStatus)                                                                               \
-    X(SetWiFiControl)                                                                              \
-    X(GetSIMCardStatus)                                                                            \
-    X(SetSIMCardSelect)                                                                            \
-    X(GetBTStatus)                                                                                 \
-    X(SetBTControl)                                                                                \
-    X(GetGPSStatus)                                                                                \
-    X(SetGPSControl)                                                                               \
-    X(RegisterSystemAlarmCallBackFunction)
 
 namespace
 {
@@ -121,15 +41,22 @@ using ::testing::UnorderedElementsAre;
 
 struct Api
 {
-#define QUORVEX_MEMBER(name) decltype(&quorvex_abi::name) name = nullptr;
+#define QUORVEX_MEMBER(result, name, parameters, arguments)                                        \
+    decltype(&quorvex_abi::name) name = nullptr;
     QUORVEX_OPERATIONS(QUORVEX_MEMBER)
 #undef QUORVEX_MEMBER
 };
 
+// Every argument is a 32-bit value or pointer on x86: 4 bytes each.
+template <class Result, class... Parameters> int ArgumentBytes(Result (*)(Parameters...))
+{
+    return 4 * static_cast<int>(sizeof...(Parameters));
+}
+
 std::vector<std::string> operationNames()
 {
     return {
-#define QUORVEX_NAME(name) #name,
+#define QUORVEX_NAME(result, name, parameters, arguments) #name,
         QUORVEX_OPERATIONS(QUORVEX_NAME)
 #undef QUORVEX_NAME
     };
@@ -334,7 +261,7 @@ protected:
             return false;
         }
         bool complete = true;
-#define QUORVEX_RESOLVE(name)                                                                      \
+#define QUORVEX_RESOLVE(result, name, parameters, arguments)                                       \
     api.name = reinterpret_cast<decltype(api.name)>(                                               \
         reinterpret_cast<void (*)()>(GetProcAddress(module_, #name)));                             \
     if (!api.name)                                                                                 \
@@ -421,6 +348,38 @@ TEST_F(Simulator, ExportsExactlyTheFortyTwoOperations)
     std::sort(exported.begin(), exported.end());
     EXPECT_EQ(expected.size(), 42u);
     EXPECT_THAT(exported, ElementsAreArray(expected));
+}
+
+// The two export lists the simulator is linked with name each operation once, in the list's order;
+// the decorated one with the bytes its arguments take on an x86 stack.
+TEST(SimulatorExports, TheDefinitionFilesFollowTheListOfOperations)
+{
+    const auto exports = [](const std::wstring& file)
+    {
+        std::vector<std::string> names;
+        std::istringstream text(FileText(OwnFolder() + QUORVEX_SIMULATOR_SOURCE_FROM_TEST + file));
+        bool inExports = false;
+        for (std::string line; std::getline(text, line);)
+        {
+            line.erase(line.find_last_not_of(" \r") + 1);
+            if (line.empty() || line[0] == ';')
+                continue;
+            if (inExports)
+                names.push_back(line.substr(line.find_first_not_of(' ')));
+            inExports = inExports || line == "EXPORTS";
+        }
+        return names;
+    };
+    std::vector<std::string> plain;
+    std::vector<std::string> decorated;
+#define QUORVEX_EXPORT(result, name, parameters, arguments)                                        \
+    plain.push_back(#name);                                                                        \
+    decorated.push_back("_" #name "@" + std::to_string(ArgumentBytes(&quorvex_abi::name)) +        \
+                        " = " #name "@" + std::to_string(ArgumentBytes(&quorvex_abi::name)));
+    QUORVEX_OPERATIONS(QUORVEX_EXPORT)
+#undef QUORVEX_EXPORT
+    EXPECT_THAT(exports(L"Quorvex.def"), ElementsAreArray(plain));
+    EXPECT_THAT(exports(L"QuorvexDecorated.def"), ElementsAreArray(decorated));
 }
 
 TEST_F(Simulator, OnlyVersionsAndRegistrationAnswerWhileDisconnected)
