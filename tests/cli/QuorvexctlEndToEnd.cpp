@@ -31,27 +31,7 @@ const DWORD kRunTimeoutMs = StartBoundMs(30000);
 class QuorvexctlEndToEnd : public ::testing::Test
 {
 protected:
-    // Each test's vehicles live in a folder of its own, made afresh: the simulator keeps a
-    // device's working settings beside its flash file, and a folder left by an earlier run whose
-    // process had the same id would hand that run's device over.
-    void SetUp() override
-    {
-        wchar_t temp[MAX_PATH] = {};
-        ::GetTempPathW(MAX_PATH, temp);
-        m_folder = std::wstring(temp) + L"quorvexctl-e2e-" +
-                   std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++s_nFolders) +
-                   L"\\";
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-        ::CreateDirectoryW(m_folder.c_str(), nullptr);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-
-    std::wstring Path(const wchar_t* name) const { return m_folder + name; }
+    std::wstring Path(const wchar_t* name) const { return m_folder / name; }
 
     // Runs the program with the simulator's flash file and scenario; waits for its end.
     CommandOutput Run(const std::wstring& args, const std::wstring& flash,
@@ -76,8 +56,9 @@ protected:
         std::ofstream(path.c_str()) << text;
     }
 
-    std::wstring m_folder;
-    static inline int s_nFolders = 0;
+    // Each test's vehicles live in a folder of its own: the simulator keeps a device's working
+    // settings beside its flash file.
+    ScratchFolder m_folder{L"quorvexctl-e2e"};
 };
 
 // What the 32-bit build must show (the rest is the same code on both): the program loads the

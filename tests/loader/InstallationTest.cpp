@@ -56,19 +56,11 @@ class InstallationTest : public ::testing::TestWithParam<const wchar_t*>
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH] = {};
-        ::GetTempPathW(MAX_PATH, temp);
-        root = fs::path(temp) / (L"quorvex-install-" + std::to_wstring(::GetCurrentProcessId()) +
-                                 L"-" + std::to_wstring(::GetTickCount64()));
+        root = m_scratch.Path();
         fs::create_directories(root / L"program");
         fs::create_directories(root / L"elsewhere");
         probe = root / L"program" / L"loader_probe.exe";
         fs::copy_file(TestFolder() / L"loader_probe.exe", probe);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
     void Put(const fs::path& library, const fs::path& folder)
     {
@@ -79,6 +71,7 @@ protected:
     const fs::path partial = TestFolder() / L"partial" / L"Quorvex.dll";
     // Built by the other architecture's build tree.
     const fs::path otherSimulator = TestFolder() / QUORVEX_OTHER_SIMULATOR_FROM_TEST;
+    ScratchFolder m_scratch{L"quorvex-install"};
     fs::path root;
     fs::path probe;
 };

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -223,15 +224,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(GetModuleHandleW(L"Quorvex.dll"), nullptr) << "an earlier test left it loaded";
-        static int serial = 0;
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        folder_ = std::wstring(temp) + L"quorvex-sim-" + std::to_wstring(GetCurrentProcessId()) +
-                  L"-" + std::to_wstring(++serial);
-        CreateDirectoryW(folder_.c_str(), nullptr);
-        // A folder left by an earlier run of the same process id must not hand over its device.
-        for (const std::wstring& name : filesIn(folder_))
-            DeleteFileW((folder_ + L"\\" + name).c_str());
+        scratch_.emplace(L"quorvex-sim");
+        folder_ = scratch_->Path().substr(0, scratch_->Path().size() - 1);
         flashFile_ = folder_ + L"\\flash.txt";
         SetEnvironmentVariableW(L"QUORVEX_SIM_FLASH", flashFile_.c_str());
         SetEnvironmentVariableW(L"QUORVEX_SIM_SCENARIO", nullptr);
@@ -244,9 +238,7 @@ protected:
         unload();
         SetEnvironmentVariableW(L"QUORVEX_SIM_FLASH", nullptr);
         SetEnvironmentVariableW(L"QUORVEX_SIM_SCENARIO", nullptr);
-        for (const std::wstring& name : filesIn(folder_))
-            DeleteFileW((folder_ + L"\\" + name).c_str());
-        RemoveDirectoryW(folder_.c_str());
+        scratch_.reset();
     }
 
     // The scenario is read when the library starts, so it is set before loading.
@@ -324,7 +316,8 @@ protected:
 
     Api api;
     HMODULE module_ = nullptr;
-    std::wstring folder_;
+    std::optional<ScratchFolder> scratch_;
+    std::wstring folder_; // without its final backslash
     std::wstring flashFile_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,3 +68,36 @@ inline std::wstring OwnFolder()
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     return Folder(path);
 }
+
+// A folder of a test's own under %TEMP%, named by the prefix, the process and a count, made
+// empty (one left by an earlier run of the same process id must hand nothing over) and removed
+// with the object.
+class ScratchFolder
+{
+public:
+    explicit ScratchFolder(const wchar_t* prefix)
+    {
+        static int s_nFolders = 0;
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        m_path = std::wstring(temp) + prefix + L"-" + std::to_wstring(GetCurrentProcessId()) +
+                 L"-" + std::to_wstring(++s_nFolders) + L"\\";
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+        std::filesystem::create_directories(m_path, ignored);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // The folder, with its final backslash.
+    const std::wstring& Path() const { return m_path; }
+    std::wstring operator/(const std::wstring& name) const { return m_path + name; }
+
+private:
+    std::wstring m_path;
+};
