@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Child.h"
 #include "app/Quorvex_Utility.h"
 #include "app/Quorvex_UtilityDlg.h"
 #include "tests/support/Statistics.h"
@@ -157,10 +158,7 @@ private:
 
 void SelectTab(HWND hTab, int nIndex)
 {
-    // Selects the item and notifies the main window, as a click on the tab does.
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(hTab, TCM_SETCURFOCUS, WPARAM(nIndex), 0, SMTO_NORMAL, kProbeTimeoutMs,
-                        &result);
+    ChooseTab(hTab, nIndex, kProbeTimeoutMs);
     Sleep(100);
 }
 

@@ -44,9 +44,7 @@ bool PollEveryMs(Process& process, DWORD timeoutMs, const std::function<bool()>&
 
 bool SelectTab(HWND window, int index)
 {
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutW(GetDlgItem(window, kTabControlId), TCM_SETCURFOCUS, WPARAM(index), 0,
-                               SMTO_ABORTIFHUNG, kStepTimeoutMs, &result) != 0;
+    return ChooseTab(GetDlgItem(window, kTabControlId), index, kStepTimeoutMs);
 }
 
 void* Export(HMODULE library, const char* name)

@@ -138,28 +138,29 @@ void WaitFor(const std::string& what, DWORD timeoutMs, const std::function<bool(
         Fail(what + " did not happen within " + std::to_string(timeoutMs / 1000) + " s" + seen);
 }
 
-LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+[[noreturn]] void NoAnswer(UINT message)
 {
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
-                             &result))
-    {
-        char hex[16];
-        std::snprintf(hex, sizeof(hex), "0x%04X", message);
-        Fail(std::string("the program did not answer message ") + hex + " within " +
-             std::to_string(kAnswerTimeoutMs / 1000) + " s");
-    }
-    return LRESULT(result);
+    char hex[16];
+    std::snprintf(hex, sizeof(hex), "0x%04X", message);
+    Fail(std::string("the program did not answer message ") + hex + " within " +
+         std::to_string(kAnswerTimeoutMs / 1000) + " s");
 }
 
-// WM_GETTEXT, not GetWindowText: for another process's control only the message gives the text.
+LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    const std::optional<LRESULT> result =
+        SendWithin(window, message, wParam, lParam, kAnswerTimeoutMs);
+    if (!result)
+        NoAnswer(message);
+    return *result;
+}
+
 std::wstring Text(HWND window)
 {
-    const LRESULT length = Send(window, WM_GETTEXTLENGTH);
-    std::wstring text(size_t(length) + 1, L'\0');
-    const LRESULT copied = Send(window, WM_GETTEXT, text.size(), LPARAM(text.data()));
-    text.resize(size_t(copied));
-    return text;
+    const std::optional<std::wstring> text = TextOf(window, kAnswerTimeoutMs);
+    if (!text)
+        NoAnswer(WM_GETTEXT);
+    return *text;
 }
 
 DWORD ProcessOf(HWND window)
@@ -296,8 +297,8 @@ struct MainWindow
 
     void Select(Tab index)
     {
-        // Without TCS_BUTTONS this selects the item and notifies the main window, as a click does.
-        Send(tab, TCM_SETCURFOCUS, WPARAM(index));
+        if (!ChooseTab(tab, index, kAnswerTimeoutMs))
+            NoAnswer(TCM_SETCURFOCUS);
         WaitFor(std::string("the \"") + kTabNames[index] + "\" page to be shown", kShowTimeoutMs,
                 [&]
                 {

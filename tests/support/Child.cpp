@@ -1,5 +1,7 @@
 #include "tests/support/Child.h"
 
+#include <commctrl.h>
+
 #include <map>
 
 #include "tests/support/Files.h"
@@ -230,4 +232,33 @@ HWND VisibleMainWindow(DWORD process, const wchar_t* caption)
             return window;
     }
     return nullptr;
+}
+
+std::optional<LRESULT> SendWithin(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                  UINT timeoutMs)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, timeoutMs, &result))
+        return std::nullopt;
+    return LRESULT(result);
+}
+
+std::optional<std::wstring> TextOf(HWND window, UINT timeoutMs)
+{
+    const std::optional<LRESULT> length = SendWithin(window, WM_GETTEXTLENGTH, 0, 0, timeoutMs);
+    if (!length)
+        return std::nullopt;
+    std::wstring text(size_t(*length) + 1, L'\0');
+    const std::optional<LRESULT> copied =
+        SendWithin(window, WM_GETTEXT, text.size(), LPARAM(text.data()), timeoutMs);
+    if (!copied)
+        return std::nullopt;
+    text.resize(size_t(*copied));
+    return text;
+}
+
+bool ChooseTab(HWND tabControl, int index, UINT timeoutMs)
+{
+    // Without TCS_BUTTONS this selects the item and notifies the parent, as a click does.
+    return SendWithin(tabControl, TCM_SETCURFOCUS, WPARAM(index), 0, timeoutMs).has_value();
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +82,15 @@ CommandOutput RunCommand(const std::wstring& program, ChildOptions options, DWOR
 // programs' change records for that vehicle.
 std::vector<std::pair<std::wstring, std::wstring>> Simulated(const std::wstring& flash,
                                                              const std::wstring& scenario);
+
+// Another process's windows, reached with the messages that are safe between processes, each
+// answered within timeoutMs or not at all (a hung program is not waited for).
+std::optional<LRESULT> SendWithin(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                  UINT timeoutMs);
+// WM_GETTEXT, not GetWindowText: for another process's control only the message gives the text.
+std::optional<std::wstring> TextOf(HWND window, UINT timeoutMs);
+// Chooses a tab as a click does: the tab control selects it and notifies its parent.
+bool ChooseTab(HWND tabControl, int index, UINT timeoutMs);
 
 // Other programs may show a window with the same caption at the same time: these match the
 // process too. The visible top-level dialogs of the process, and its unowned one with the caption.

@@ -2,25 +2,16 @@
 
 #include <commctrl.h>
 
+#include "tests/support/Child.h"
 #include "tests/support/Files.h"
 
 namespace
 {
 constexpr UINT kAnswerTimeoutMs = 10000;
 
-// WM_GETTEXT, not GetWindowText: for another process's control only the message gives the text.
 std::wstring Text(HWND window)
 {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
-                             &length))
-        return L"";
-    std::wstring text(size_t(length) + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), LPARAM(text.data()), SMTO_ABORTIFHUNG,
-                        kAnswerTimeoutMs, &copied);
-    text.resize(size_t(copied));
-    return text;
+    return TextOf(window, kAnswerTimeoutMs).value_or(L"");
 }
 
 // Rectangles that only touch do not overlap: a label may end where its field begins.
