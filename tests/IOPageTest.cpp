@@ -50,37 +50,37 @@ TEST_F(IOPageTest, ListsKeepTheirItemsInDeviceOrderAndFieldsStartEmpty)
 
 TEST_F(IOPageTest, StagedRefreshReadsOncePerTickThenPollsInputsAndOutputsInTurn)
 {
+    device.Answer("GetGPOStatus", 1, {1, 0, 1, 0});
+    device.Answer("GetGPIStatus", 1, {0, 1, 0, 0, 1});
+    device.Answer("GetWakeOnLanStatus", 1, {1});
+    device.Answer("GetExternal12VStatus", 1, {0});
+    device.Answer("GetProgramLEDStatus", 1, {1});
     OpenOnPage();
-    const std::pair<UINT, const char*> schedule[] = {
-        {10, "GetGPOStatus"},          {100, "GetGPIStatus"},        {100, "GetWakeOnLanStatus"},
-        {100, "GetExternal12VStatus"}, {100, "GetProgramLEDStatus"},
-    };
-    std::vector<std::string> expected;
-    for (const auto& [delay, name] : schedule)
-    {
-        Advance(delay - 1);
-        EXPECT_THAT(PageCalls(), ElementsAreArray(expected)) << "before " << name;
-        Advance(1);
-        expected.push_back(name);
-        EXPECT_THAT(PageCalls(), ElementsAreArray(expected)) << "at " << name;
-    }
-    EXPECT_FALSE(seams.timers.IsArmed(Page().m_hWnd, 1));
-    EXPECT_TRUE(seams.timers.IsArmed(Page().m_hWnd, 2));
-
     // The poll begins 100 ms after the last staged read, then reads every 200 ms; an even count
     // (as at program start) reads the inputs.
     const int count = CIOPage::s_nLivePollCount;
-    const char* even = "GetGPIStatus";
-    const char* odd = "GetGPOStatus";
-    device.ClearCalls();
-    Advance(99);
-    EXPECT_THAT(PageCalls(), IsEmpty());
-    Advance(1);
-    EXPECT_THAT(PageCalls(), ElementsAre(count % 2 == 0 ? even : odd));
-    Advance(199);
-    EXPECT_EQ(PageCalls().size(), 1u);
-    Advance(1);
-    EXPECT_THAT(PageCalls(), ElementsAre(count % 2 == 0 ? even : odd, count % 2 == 0 ? odd : even));
+    const char* even = count % 2 == 0 ? "GetGPIStatus" : "GetGPOStatus";
+    const char* odd = count % 2 == 0 ? "GetGPOStatus" : "GetGPIStatus";
+    const FieldTexts outputs = {{IDC_EDIT_GPO1, L"High"},
+                                {IDC_EDIT_GPO2, L"Low"},
+                                {IDC_EDIT_GPO3, L"High"},
+                                {IDC_EDIT_GPO4, L"Low"}};
+    const FieldTexts inputs = {{IDC_EDIT_GPI1, L"Low"},
+                               {IDC_EDIT_GPI2, L"High"},
+                               {IDC_EDIT_GPI3, L"Low"},
+                               {IDC_EDIT_GPI4, L"Low"},
+                               {IDC_EDIT_GPI5, L"High"}};
+    CheckSchedule({
+        {10, "GetGPOStatus", outputs},
+        {100, "GetGPIStatus", inputs},
+        {100, "GetWakeOnLanStatus", {{IDC_EDIT_WAKE_ON_LAN, L"Enable"}}},
+        {100, "GetExternal12VStatus", {{IDC_EDIT_EXTERNAL_12V, L"Disable"}}},
+        {100, "GetProgramLEDStatus", {{IDC_EDIT_PROGRAM_LED, L"LED ON"}}},
+        {100, even},
+        {200, odd},
+    });
+    EXPECT_FALSE(seams.timers.IsArmed(Page().m_hWnd, 1));
+    EXPECT_TRUE(seams.timers.IsArmed(Page().m_hWnd, 2));
     EXPECT_EQ(CIOPage::s_nLivePollCount, count + 2);
 
     // Timers of other ids read nothing.

@@ -57,34 +57,13 @@ TEST_F(ModulePageTest, StagedRefreshFillsGroupByGroupOnceAndPollsNothing)
     device.Answer("GetBTStatus", 1, {1});
     device.Answer("GetGPSStatus", 1, {0});
     OpenOnPage();
-    MarkFields();
-
-    struct Step
-    {
-        UINT delay;
-        const char* operation;
-        FieldTexts fills;
-    };
-    const Step steps[] = {
+    const FieldTexts filled = CheckSchedule({
         {10, "GetWWANStatus", {{IDC_EDIT_WWAN1, L"Enable"}, {IDC_EDIT_WWAN_WAKEUP1, L"Disable"}}},
         {100, "GetSIMCardStatus", {{IDC_EDIT_SIM_CARD, L"SIM Card 2"}}},
         {100, "GetWiFiStatus", {{IDC_EDIT_WIFI_CN4, L"Disable"}, {IDC_EDIT_WIFI_CN7, L"Enable"}}},
         {100, "GetBTStatus", {{IDC_EDIT_BT, L"Enable"}}},
         {100, "GetGPSStatus", {{IDC_EDIT_GPS, L"Disable"}}},
-    };
-    std::vector<std::string> expectedCalls;
-    FieldTexts expectedFields;
-    for (const Step& step : steps)
-    {
-        Advance(step.delay - 1);
-        EXPECT_THAT(PageCalls(), ElementsAreArray(expectedCalls)) << "before " << step.operation;
-        ExpectFields(expectedFields);
-        Advance(1);
-        expectedCalls.push_back(step.operation);
-        expectedFields.insert(expectedFields.end(), step.fills.begin(), step.fills.end());
-        EXPECT_THAT(PageCalls(), ElementsAreArray(expectedCalls)) << "at " << step.operation;
-        ExpectFields(expectedFields);
-    }
+    });
     EXPECT_FALSE(seams.timers.IsArmed(Page().m_hWnd, 1));
     EXPECT_FALSE(seams.timers.IsArmed(Page().m_hWnd, 2));
 
@@ -100,7 +79,7 @@ TEST_F(ModulePageTest, StagedRefreshFillsGroupByGroupOnceAndPollsNothing)
     SelectTab(3);
     Advance(2000);
     EXPECT_THAT(PageCalls(), IsEmpty());
-    ExpectFields(expectedFields);
+    ExpectFields(filled);
 }
 
 namespace

@@ -39,9 +39,14 @@ const std::wstring kLevels[] = {
     Level(L"12.5V / 11.5V", L"25.0V / 23.0V"),
 };
 
-class System1PageTest : public MainWindowTest
+class System1PageTest : public PageTest
 {
 protected:
+    System1PageTest()
+        : PageTest(0, kSystem1Operations, {std::begin(kStagedFields), std::end(kStagedFields)})
+    {
+    }
+
     CSystem1Page& Page() { return dlg->m_dlgTab1; }
     std::wstring Field(int nID) { return ControlText(Page(), nID); }
     bool IsArmed(UINT_PTR nIDEvent) { return seams.timers.IsArmed(Page().m_hWnd, nIDEvent); }
@@ -76,7 +81,6 @@ TEST_F(System1PageTest, StagedRefreshFillsOneFieldEvery100msThenPollsLive)
     device.Answer("GetPowerType", 1, {2});
     device.Answer("GetStartupShutdownOption", 1, {1});
     Open();
-    device.ClearCalls();
     for (int id : kStagedFields)
         EXPECT_EQ(Field(id), L"") << id;
 
@@ -84,57 +88,21 @@ TEST_F(System1PageTest, StagedRefreshFillsOneFieldEvery100msThenPollsLive)
     const int polls = CSystem1Page::s_nLivePollCount;
     const char* evenPoll = polls % 2 == 0 ? "GetIgnitionStatus" : "GetSupplyVoltage";
     const char* oddPoll = polls % 2 == 0 ? "GetSupplyVoltage" : "GetIgnitionStatus";
-    struct Step
-    {
-        UINT advance;
-        const char* read; // nullptr: nothing is read
-    };
-    const Step steps[] = {
-        {9, nullptr},
-        {1, "GetMCUVersion"},
-        {99, nullptr},
-        {1, "GetIgnitionStatus"},
-        {99, nullptr},
-        {1, "GetSupplyVoltage"},
-        {99, nullptr},
-        {1, "GetPowerType"},
-        {99, nullptr},
-        {1, "GetStartupShutdownOption"},
+    CheckSchedule({
+        {10, "GetMCUVersion", {{IDC_EDIT_MCU_VERSION, L"QX417R05"}}},
+        {100, "GetIgnitionStatus", {{IDC_EDIT_IGNITION, L"ON"}}},
+        {100, "GetSupplyVoltage", {{IDC_EDIT_INPUT_VOLTAGE, L"12.3 V"}}},
+        {100, "GetPowerType", {{IDC_EDIT_POWER_TYPE, L"24V"}}},
+        {100, "GetStartupShutdownOption", {{IDC_EDIT_VOLTAGE_LEVEL, kLevels[1].c_str()}}},
         // The live poll begins 100 ms after the last staged read, then reads every 200 ms.
-        {99, nullptr},
-        {1, evenPoll},
-        {199, nullptr},
-        {1, oddPoll},
-        {199, nullptr},
-        {1, evenPoll},
-    };
-    size_t filled = 0;
-    UINT elapsed = 0;
-    for (const Step& step : steps)
-    {
-        elapsed += step.advance;
-        SCOPED_TRACE(::testing::Message() << "at " << elapsed << " ms");
-        Advance(step.advance);
-        if (step.read)
-            EXPECT_THAT(PageCallNames(), ElementsAre(step.read));
-        else
-            EXPECT_THAT(PageCallNames(), IsEmpty());
-        device.ClearCalls();
-        if (step.read && filled < std::size(kStagedFields))
-            ++filled;
-        for (size_t i = 0; i < std::size(kStagedFields); ++i)
-            EXPECT_EQ(Field(kStagedFields[i]).empty(), i >= filled) << kStagedFields[i];
-    }
+        {100, evenPoll},
+        {200, oddPoll},
+        {200, evenPoll},
+    });
     EXPECT_EQ(CSystem1Page::s_nLivePollCount, polls + 3);
     EXPECT_EQ(Page().m_nRefreshStep, 5u);
     EXPECT_FALSE(IsArmed(1));
     EXPECT_TRUE(IsArmed(2));
-
-    EXPECT_EQ(Field(IDC_EDIT_MCU_VERSION), L"QX417R05");
-    EXPECT_EQ(Field(IDC_EDIT_IGNITION), L"ON");
-    EXPECT_EQ(Field(IDC_EDIT_INPUT_VOLTAGE), L"12.3 V");
-    EXPECT_EQ(Field(IDC_EDIT_POWER_TYPE), L"24V");
-    EXPECT_EQ(Field(IDC_EDIT_VOLTAGE_LEVEL), kLevels[1]);
 }
 
 TEST_F(System1PageTest, HiddenPageFinishesItsStagedRefreshButPollsNothing)

@@ -38,9 +38,14 @@ std::vector<std::wstring> Numbers(int nCount)
 
 using Selections = std::vector<std::pair<int, int>>; // list id, item index
 
-class System2PageTest : public MainWindowTest
+class System2PageTest : public PageTest
 {
 protected:
+    System2PageTest()
+        : PageTest(1, kSystem2Operations, {std::begin(kSystem2Fields), std::end(kSystem2Fields)})
+    {
+    }
+
     CSystem2Page& Page() { return dlg->m_dlgTab2; }
     std::wstring Field(int nID) { return ControlText(Page(), nID); }
     bool IsArmed(UINT_PTR nIDEvent) { return seams.timers.IsArmed(Page().m_hWnd, nIDEvent); }
@@ -100,52 +105,23 @@ TEST_F(System2PageTest, StagedRefreshReadsThreeGroups50msApartThenStops)
     device.ClearCalls();
     SelectTab(1);
 
-    const std::vector<int> groups[] = {
-        {IDC_EDIT_DELAY_OFF_TIME, IDC_EDIT_DELAY_ON_TIME, IDC_EDIT_POWER_OFF_DELAY,
-         IDC_EDIT_POWER_ON_DELAY},
-        {IDC_EDIT_RTC_WAKE_UP},
-        {IDC_EDIT_ALARM_HOUR, IDC_EDIT_ALARM_MIN, IDC_EDIT_ALARM_SEC},
-    };
-    struct Step
-    {
-        UINT advance;
-        const char* read; // nullptr: nothing is read
-    };
-    const Step steps[] = {
-        {9, nullptr},  {1, "GetDelayTimeOption"}, {49, nullptr},   {1, "GetRTCStatus"},
-        {49, nullptr}, {1, "GetAlarmTimer"},      {2000, nullptr},
-    };
-    size_t done = 0;
-    UINT elapsed = 0;
-    for (const Step& step : steps)
-    {
-        elapsed += step.advance;
-        SCOPED_TRACE(::testing::Message() << "at " << elapsed << " ms");
-        Advance(step.advance);
-        if (step.read)
-        {
-            EXPECT_THAT(PageCallNames(), ElementsAre(step.read));
-            ++done;
-        }
-        else
-            EXPECT_THAT(PageCallNames(), IsEmpty());
-        device.ClearCalls();
-        for (size_t group = 0; group < std::size(groups); ++group)
-            for (int id : groups[group])
-                EXPECT_EQ(Field(id).empty(), group >= done) << id;
-    }
+    CheckSchedule({
+        {10,
+         "GetDelayTimeOption",
+         {{IDC_EDIT_DELAY_OFF_TIME, L"1 Min"},
+          {IDC_EDIT_DELAY_ON_TIME, L"1 Min"},
+          {IDC_EDIT_POWER_OFF_DELAY, L"Enable"},
+          {IDC_EDIT_POWER_ON_DELAY, L"Disable"}}},
+        {50, "GetRTCStatus", {{IDC_EDIT_RTC_WAKE_UP, L"Enable"}}},
+        {50,
+         "GetAlarmTimer",
+         {{IDC_EDIT_ALARM_HOUR, L"7"}, {IDC_EDIT_ALARM_MIN, L"5"}, {IDC_EDIT_ALARM_SEC, L"0"}}},
+    });
+    Advance(2000);
+    EXPECT_THAT(PageCallNames(), IsEmpty());
     EXPECT_EQ(Page().m_nRefreshStep, 3u);
     EXPECT_FALSE(IsArmed(1));
     EXPECT_FALSE(IsArmed(2));
-
-    EXPECT_EQ(Field(IDC_EDIT_DELAY_OFF_TIME), L"1 Min");
-    EXPECT_EQ(Field(IDC_EDIT_DELAY_ON_TIME), L"1 Min");
-    EXPECT_EQ(Field(IDC_EDIT_POWER_OFF_DELAY), L"Enable");
-    EXPECT_EQ(Field(IDC_EDIT_POWER_ON_DELAY), L"Disable");
-    EXPECT_EQ(Field(IDC_EDIT_RTC_WAKE_UP), L"Enable");
-    EXPECT_EQ(Field(IDC_EDIT_ALARM_HOUR), L"7");
-    EXPECT_EQ(Field(IDC_EDIT_ALARM_MIN), L"5");
-    EXPECT_EQ(Field(IDC_EDIT_ALARM_SEC), L"0");
 }
 
 TEST_F(System2PageTest, HiddenPageFinishesItsRefreshAndLaterShowingsReadNothing)

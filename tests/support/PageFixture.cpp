@@ -65,6 +65,32 @@ int PageTest::CurSel(int id) const
     return int(::SendDlgItemMessageW(Page().m_hWnd, id, CB_GETCURSEL, 0, 0));
 }
 
+FieldTexts PageTest::CheckSchedule(const std::vector<ScheduledRead>& reads)
+{
+    MarkFields();
+    device.ClearCalls();
+    FieldTexts shown;
+    UINT elapsed = 0;
+    for (const ScheduledRead& read : reads)
+    {
+        elapsed += read.after;
+        SCOPED_TRACE(::testing::Message() << read.operation << " at " << elapsed << " ms");
+        Advance(read.after - 1);
+        EXPECT_THAT(PageCalls(), ::testing::IsEmpty());
+        ExpectFields(shown);
+        Advance(1);
+        EXPECT_THAT(PageCalls(), ElementsAre(read.operation));
+        device.ClearCalls();
+        for (const auto& [id, text] : read.fills)
+        {
+            std::erase_if(shown, [id = id](const auto& field) { return field.first == id; });
+            shown.emplace_back(id, text);
+        }
+        ExpectFields(shown);
+    }
+    return shown;
+}
+
 void PageTest::CheckRead(const ReadCase& c)
 {
     device.Answer(c.operation, c.result, c.outputs);

@@ -52,6 +52,15 @@ struct SetCase
     std::vector<std::pair<const char*, std::vector<int>>> before = {};
 };
 
+// One read of the staged refresh or the live poll: how long after the one before it comes, and
+// the fields it fills.
+struct ScheduledRead
+{
+    UINT after;
+    const char* operation;
+    FieldTexts fills = {};
+};
+
 void PrintTo(const ReadCase& c, std::ostream* os);
 void PrintTo(const SetCase& c, std::ostream* os);
 
@@ -77,6 +86,9 @@ protected:
     void ExpectLists(std::span<const ChoiceList> lists);
     int CurSel(int id) const;
 
+    // From now on, the page reads nothing a millisecond before each read and exactly that read
+    // at its time, and each field stays untouched until a read fills it. What the fields then show.
+    FieldTexts CheckSchedule(const std::vector<ScheduledRead>& reads);
     // The read writes only its own fields, leaves the status line alone and opens no box.
     void CheckRead(const ReadCase& c);
     // The Set passes the list indexes unchanged, reports in the status line, re-reads only after
