@@ -5,7 +5,8 @@
 // same with a bare window whose handler does nothing: the least one cross-thread message per line
 // can cost here.
 //
-// Prints "key=value" lines for the driver; the figures are medians over the rounds.
+// Measures one round and prints it for the driver (bench/AlarmRound.h), which runs as many
+// rounds, one process each, as it combines.
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/AlarmRound.h"
 #include "tests/support/Child.h"
 #include "app/Quorvex_Utility.h"
 #include "app/Quorvex_UtilityDlg.h"
@@ -34,34 +36,12 @@ struct Burst
     std::vector<double> answersMs; // answer times of the messages sent during the burst
 };
 
-struct Series
+// A burst's figures, as the driver reads them.
+AlarmBurst Figures(const Burst& burst)
 {
-    std::vector<double> rates;
-    std::vector<double> answerMedians;
-    std::vector<double> answerP95s;
-    size_t answers = 0;
-    int fewestLines = 0;
-
-    void Add(const Burst& burst)
-    {
-        fewestLines = rates.empty() ? burst.lines : std::min(fewestLines, burst.lines);
-        rates.push_back(burst.linesPerSecond);
-        answerMedians.push_back(Median(burst.answersMs));
-        answerP95s.push_back(Percentile(burst.answersMs, 95));
-        answers += burst.answersMs.size();
-    }
-
-    void Print(const char* name) const
-    {
-        std::printf("alarm.%s.rate=%.0f\n", name, Median(rates));
-        std::printf("alarm.%s.rate_min=%.0f\n", name, Percentile(rates, 0));
-        std::printf("alarm.%s.answer_median=%.3f\n", name, Median(answerMedians));
-        std::printf("alarm.%s.answer_p95=%.3f\n", name, Median(answerP95s));
-        std::printf("alarm.%s.answer_p95_max=%.3f\n", name, Percentile(answerP95s, 100));
-        std::printf("alarm.%s.answers=%zu\n", name, answers);
-        std::printf("alarm.%s.lines=%d\n", name, fewestLines);
-    }
-};
+    return {burst.linesPerSecond, Median(burst.answersMs), Percentile(burst.answersMs, 95),
+            double(burst.answersMs.size()), double(burst.lines)};
+}
 
 // Sends `count` alarms from this thread with report(), or as many as fit in `limitMs`, while
 // another thread keeps sending a harmless message to `probed` and times each answer. Then it
@@ -176,7 +156,6 @@ std::wstring LastLine(HWND hList)
 
 struct Options
 {
-    int rounds = 5;
     int alarms = 20000;
     // With the page shown each burst stops after this long: a list that repainted its scroll bar
     // for every line would take minutes under Wine.
@@ -184,14 +163,7 @@ struct Options
     double sustainedSeconds = 2;
 };
 
-struct Results
-{
-    Series shown, hidden, sustained, baseline;
-    std::vector<double> idleAnswers;
-    std::string problem;
-};
-
-void Measure(CQuorvex_UtilityDlg& dlg, const Options& options, Results& results)
+void Measure(CQuorvex_UtilityDlg& dlg, const Options& options, AlarmRound& results)
 {
     for (int waited = 0; !(dlg.m_hWnd && IsWindowVisible(dlg.m_hWnd)); waited += 10)
     {
@@ -208,6 +180,7 @@ void Measure(CQuorvex_UtilityDlg& dlg, const Options& options, Results& results)
     const HWND hList = dlg.m_dlgTab5.m_listEvent.m_hWnd;
 
     // At rest: how soon the thread answers with nothing else to do.
+    std::vector<double> idleAnswers;
     {
         std::atomic<bool> stop{false};
         std::thread prober(
@@ -219,7 +192,7 @@ void Measure(CQuorvex_UtilityDlg& dlg, const Options& options, Results& results)
                     DWORD_PTR result = 0;
                     SendMessageTimeoutW(hMain, WM_NULL, 0, 0, SMTO_NORMAL, kProbeTimeoutMs,
                                         &result);
-                    results.idleAnswers.push_back(NowMs() - start);
+                    idleAnswers.push_back(NowMs() - start);
                     Sleep(2);
                 }
             });
@@ -227,11 +200,12 @@ void Measure(CQuorvex_UtilityDlg& dlg, const Options& options, Results& results)
         stop = true;
         prober.join();
     }
+    results.idleAnswerMedian = Median(idleAnswers);
+    results.idleAnswerP95 = Percentile(idleAnswers, 95);
 
     Sink sink;
-    for (int round = 0; round < options.rounds; ++round)
     {
-        results.baseline.Add(RunBurst(
+        results.baseline = Figures(RunBurst(
             sink.Window(), options.alarms, 1e12,
             [&]
             {
@@ -246,7 +220,7 @@ void Measure(CQuorvex_UtilityDlg& dlg, const Options& options, Results& results)
             bool shown;
             int count;
             double limitMs;
-            Series& series;
+            AlarmBurst& figures;
         } bursts[] = {
             {true, options.alarms, options.shownLimitSeconds * 1000, results.shown},
             {false, options.alarms, 1e12, results.hidden},
@@ -269,7 +243,7 @@ void Measure(CQuorvex_UtilityDlg& dlg, const Options& options, Results& results)
                                         &result);
                     return LastLine(hList).ends_with(L" ==> Lower temperature");
                 });
-            kind.series.Add(burst);
+            kind.figures = Figures(burst);
             const LRESULT count = SendMessageW(hList, LB_GETCOUNT, 0, 0);
             if (count != 100 || !LastLine(hList).ends_with(L" ==> Lower temperature"))
                 results.problem = "after a burst the log holds " + std::to_string(count) +
@@ -295,9 +269,7 @@ Options ParseOptions(int argc, wchar_t** argv)
     {
         const std::wstring name = argv[i];
         const int value = _wtoi(argv[i + 1]);
-        if (name == L"--rounds" && value > 0)
-            options.rounds = value;
-        else if (name == L"--alarms" && value > 0)
+        if (name == L"--alarms" && value > 0)
             options.alarms = value;
         else if (name == L"--shown-seconds" && value > 0)
             options.shownLimitSeconds = value;
@@ -313,7 +285,7 @@ int wmain(int argc, wchar_t** argv)
     InitCommonControlsEx(&initControls);
 
     FakeDevice device;
-    Results results;
+    AlarmRound results;
     {
         CQuorvex_UtilityDlg dlg;
         theApp.m_pMainWnd = &dlg;
@@ -330,15 +302,7 @@ int wmain(int argc, wchar_t** argv)
         theApp.m_pMainWnd = nullptr;
     }
 
-    std::printf("alarm.rounds=%d\n", options.rounds);
-    std::printf("alarm.lines=%d\n", options.alarms);
-    results.shown.Print("shown");
-    results.hidden.Print("hidden");
-    results.sustained.Print("sustained");
-    results.baseline.Print("baseline");
-    std::printf("alarm.idle.answer_median=%.3f\n", Median(results.idleAnswers));
-    std::printf("alarm.idle.answer_p95=%.3f\n", Percentile(results.idleAnswers, 95));
-    std::printf("alarm.problem=%s\n", results.problem.empty() ? "none" : results.problem.c_str());
+    PrintRound(results);
     std::fflush(stdout);
     return results.problem.empty() ? 0 : 1;
 }

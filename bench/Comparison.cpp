@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <tuple>
 #include <utility>
 
 #include "bench/Comparison.h"
@@ -46,7 +47,7 @@ void CompareRow(const std::string& what, double ours, double other, const char* 
 
 void PrintComparison(const Results& r)
 {
-    if (r.compare.empty() && r.otherAlarms.empty())
+    if (r.compare.empty() && !r.otherAlarms)
         return;
     Section("Compared build, measured in turn with the program in this run");
     std::printf("  %ls\n  %ls\n", r.compare.c_str(), r.compareAlarms.c_str());
@@ -66,16 +67,18 @@ void PrintComparison(const Results& r)
                        SpacingFigures(r.runs, page, live).median,
                        SpacingFigures(r.otherRuns, page, live).median, "ms");
     }
-    for (const char* series : {"alarm.hidden", "alarm.shown", "alarm.sustained", "alarm.baseline"})
+    if (!r.alarms || !r.otherAlarms)
+        return;
+    const std::tuple<const char*, const AlarmFigures::Series*, const AlarmFigures::Series*>
+        series[] = {{"alarms, \"Event\" hidden", &r.alarms->hidden, &r.otherAlarms->hidden},
+                    {"alarms, \"Event\" shown", &r.alarms->shown, &r.otherAlarms->shown},
+                    {"alarms without pause", &r.alarms->sustained, &r.otherAlarms->sustained},
+                    {"alarms to a bare window", &r.alarms->baseline, &r.otherAlarms->baseline}};
+    for (const auto& [name, ours, other] : series)
     {
-        if (r.otherAlarms.empty())
-            break;
-        const std::string key = series;
-        CompareRow(key + " lines per second", Value(r.alarms, key + ".rate"),
-                   Value(r.otherAlarms, key + ".rate"), "/s");
-        CompareRow(key + " answer median", Value(r.alarms, key + ".answer_median"),
-                   Value(r.otherAlarms, key + ".answer_median"), "ms");
-        CompareRow(key + " answer p95", Value(r.alarms, key + ".answer_p95"),
-                   Value(r.otherAlarms, key + ".answer_p95"), "ms");
+        const std::string what = name;
+        CompareRow(what + ", lines per second", ours->rate, other->rate, "/s");
+        CompareRow(what + ", answer median", ours->answerMedian, other->answerMedian, "ms");
+        CompareRow(what + ", answer p95", ours->answerP95, other->answerP95, "ms");
     }
 }

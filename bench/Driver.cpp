@@ -276,16 +276,16 @@ int wmain(int argc, wchar_t** argv)
     if (options.alarmRounds > 0)
     {
         Progress("alarm path: %d rounds in the harness, one process each", options.alarmRounds);
-        std::vector<std::map<std::string, std::string>> rounds, otherRounds;
+        std::vector<AlarmRound> rounds, otherRounds;
         for (int i = 0; i < options.alarmRounds; ++i)
         {
-            rounds.push_back(RunKeyValues(paths.alarms, L"--rounds 1"));
+            rounds.push_back(ReadRound(RunKeyValues(paths.alarms, L"")));
             if (!options.compareAlarms.empty())
-                otherRounds.push_back(RunKeyValues(options.compareAlarms, L"--rounds 1"));
+                otherRounds.push_back(ReadRound(RunKeyValues(options.compareAlarms, L"")));
         }
-        results.alarms = AlarmFigures(rounds);
+        results.alarms = CombineAlarmRounds(rounds);
         if (!otherRounds.empty())
-            results.otherAlarms = AlarmFigures(otherRounds);
+            results.otherAlarms = CombineAlarmRounds(otherRounds);
     }
     results.loadAfter = LoadAverage();
 

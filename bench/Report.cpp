@@ -55,12 +55,6 @@ SeriesFigures SpacingFigures(const std::vector<FullRun>& runs, const char* page,
     return figures;
 }
 
-double Value(const std::map<std::string, std::string>& values, const std::string& key)
-{
-    const auto found = values.find(key);
-    return found == values.end() ? NAN : std::atof(found->second.c_str());
-}
-
 namespace
 {
 std::string Ms(double value)
@@ -82,6 +76,31 @@ const char* Verdict(bool known, bool met)
 {
     return !known ? "?" : met ? "met" : "MISSED";
 }
+
+// A goal, written once: the number a figure is held to and the text that shows it.
+struct Goal
+{
+    bool atMost;
+    double limit;
+    const char* unit;
+
+    std::string Text() const { return Format("%s %g %s", atMost ? "<=" : ">=", limit, unit); }
+    const char* Verdict(double figure) const
+    {
+        return ::Verdict(!std::isnan(figure), atMost ? figure <= limit : figure >= limit);
+    }
+};
+
+constexpr Goal kStartRatio{true, 1.10, "x"};        // the window's start, to the baseline's
+constexpr Goal kOverSchedule{true, 16, "ms"};       // "System 1" full, past its schedule
+constexpr Goal kConsoleRatio{true, 1.20, "x"};      // quorvexctl, to a bare console program
+constexpr double kPacingSlackMs = 16;               // a read's spacing, past its interval
+constexpr Goal kIdleCpu{true, 0.2, "%"};            // of one core, at rest
+constexpr Goal kExeSize{true, 1, "MB"};             // Quorvex_Utility.exe
+constexpr Goal kWorkingSet{true, 8, "MB"};          // as Windows would count it
+constexpr Goal kAlarmRate{false, 20000, "lines/s"}; // alarms listed
+constexpr Goal kAlarmAnswer{true, 50, "ms (p95)"};  // the window's answer during alarms
+constexpr double kMB = 1024.0 * 1024.0;
 
 void Row(const std::string& measure, const std::string& figure, const std::string& compared,
          const std::string& goal, const char* verdict)
@@ -108,7 +127,7 @@ void PrintHeading(const Results& r)
     std::printf("Figures are medians over runs: %zu start-up pairs, %zu full runs of the program, "
                 "%zu of the baseline, %s alarm rounds.\n",
                 r.ourStarts.size(), r.runs.size(), r.baselineRuns.size(),
-                r.alarms.count("alarm.rounds") ? r.alarms.at("alarm.rounds").c_str() : "no");
+                r.alarms ? std::to_string(r.alarms->rounds).c_str() : "no");
     std::printf("\n  %-46s %-20s %-36s %-20s %s\n", "measure", "figure", "compared with", "goal",
                 "result");
 }
@@ -121,11 +140,11 @@ void PrintStartup(const Results& r)
         const double ours = Median(r.ourStarts), baseline = Median(r.baselineStarts);
         const double ratio = Median(r.startRatios);
         Row("process start to main window visible", Ms(ours), "baseline " + Ms(baseline),
-            "<= 1.10 x baseline", "");
+            kStartRatio.Text() + " baseline", "");
         Row("  ratio to the baseline (median of pairs)", Format("%.3f x", ratio),
             Format("ratios %.3f..%.3f", Percentile(r.startRatios, 0),
                    Percentile(r.startRatios, 100)),
-            "<= 1.10 x", Verdict(!std::isnan(ratio), ratio <= 1.10));
+            kStartRatio.Text(), kStartRatio.Verdict(ratio));
         const double visible =
             Median(Collect(r.runs, [](const FullRun& r) { return r.visibleMs; }));
         const double firstRead =
@@ -138,10 +157,10 @@ void PrintStartup(const Results& r)
         Row("process start to first staged read (seen)", Ms(firstRead),
             "window visible at " + Ms(visible), "", "");
         Row("process start to \"System 1\" full (seen)", Ms(full),
-            "schedule floor " + Ms(scheduleFloor), "<= floor + 16 ms", "");
+            "schedule floor " + Ms(scheduleFloor), "floor + over the schedule", "");
         Row("  over the schedule (call log, exact)", Format("%+.2f ms", over),
-            Format("5 reads take %.3f ms", r.deviceCallsMs), "<= +16 ms",
-            Verdict(!std::isnan(over), over <= 16));
+            Format("5 reads take %.3f ms", r.deviceCallsMs), kOverSchedule.Text(),
+            kOverSchedule.Verdict(over));
     }
     const double console = Median(r.consoleStarts);
     for (const auto& [command, starts, ratios] :
@@ -150,8 +169,8 @@ void PrintStartup(const Results& r)
     {
         const double ratio = Median(*ratios);
         Row(command, Ms(Median(*starts)) + Format(", %.2f x", ratio),
-            "bare console program " + Ms(console), "<= 1.20 x",
-            Verdict(!std::isnan(ratio), ratio <= 1.20));
+            "bare console program " + Ms(console), kConsoleRatio.Text(),
+            kConsoleRatio.Verdict(ratio));
     }
 }
 
@@ -191,11 +210,12 @@ void PrintPacing(const Results& r)
     for (const Page* page : Schedules().Visited())
     {
         const SeriesFigures staged = SpacingFigures(r.runs, page->name, false);
-        const bool met = staged.median >= page->interval && staged.median <= page->interval + 16;
+        const bool met =
+            staged.median >= page->interval && staged.median <= page->interval + kPacingSlackMs;
         Row(Format("\"%s\" staged reads, %.0f ms", page->name, page->interval),
             Format("%.2f / %.2f ms", staged.median, staged.p95),
             Format("median / p95 of %zu spacings", staged.count),
-            Format("%.0f..%.0f ms median", page->interval, page->interval + 16),
+            Format("%.0f..%.0f ms median", page->interval, page->interval + kPacingSlackMs),
             Verdict(!std::isnan(staged.median), met));
     }
     for (const Page* page : Schedules().Visited())
@@ -203,11 +223,12 @@ void PrintPacing(const Results& r)
         if (page->live.empty())
             continue;
         const SeriesFigures live = SpacingFigures(r.runs, page->name, true);
-        const bool met = live.median >= kLivePollInterval && live.median <= kLivePollInterval + 16;
+        const bool met =
+            live.median >= kLivePollInterval && live.median <= kLivePollInterval + kPacingSlackMs;
         Row(Format("\"%s\" live poll, %.0f ms", page->name, kLivePollInterval),
             Format("%.2f / %.2f ms", live.median, live.p95),
             Format("median / p95 of %zu spacings", live.count),
-            Format("%.0f..%.0f ms median", kLivePollInterval, kLivePollInterval + 16),
+            Format("%.0f..%.0f ms median", kLivePollInterval, kLivePollInterval + kPacingSlackMs),
             Verdict(!std::isnan(live.median), met));
     }
 }
@@ -234,7 +255,7 @@ void PrintIdle(const Results& r)
                 Median(Collect(r.runs, [&](const FullRun& r) { return field(r).mainPercent; }));
             Row(what, Percent(process) + ", " + Percent(unix),
                 "UI thread " + Percent(main) + ", Wine server " + Percent(server),
-                judged ? "<= 0.2 %" : "", judged ? Verdict(!std::isnan(unix), unix <= 0.2) : "");
+                judged ? kIdleCpu.Text() : "", judged ? kIdleCpu.Verdict(unix) : "");
         };
         // A page's live-poll timer ticks on while the page is hidden, so after "System 1" and
         // "I/O" have been shown two timers run.
@@ -274,8 +295,8 @@ void PrintFootprint(const Results& r)
     {
         const double exe = double(FileSize(r.paths.program));
         Row("Quorvex_Utility.exe size", Format("%.0f bytes", exe),
-            Format("baseline exe %lld bytes", FileSize(r.paths.baseline)), "<= 1 MB",
-            Verdict(exe > 0, exe <= 1024.0 * 1024.0));
+            Format("baseline exe %lld bytes", FileSize(r.paths.baseline)), kExeSize.Text(),
+            kExeSize.Verdict(exe > 0 ? exe / kMB : NAN));
         const auto figures = [&](auto field, double& ours, double& baseline)
         {
             ours = Median(Collect(r.runs, [&](const FullRun& r) { return field(r.footprint); }));
@@ -312,52 +333,48 @@ void PrintFootprint(const Results& r)
         Row("working set as Windows would count it (est.)", Mb(ours),
             "baseline " + Mb(baseline) +
                 Format(", %+.2f MB", (ours - baseline) / (1024.0 * 1024.0)),
-            "<= 8 MB", Verdict(!std::isnan(ours), ours <= 8 * 1024.0 * 1024.0));
+            kWorkingSet.Text(), kWorkingSet.Verdict(ours / kMB));
     }
 }
 
-// The alarm path, from the harness; its problem joins the others.
+// The alarm path, from the harness; its problems join the others.
 void PrintAlarms(Results& r)
 {
-    Section(Format("Alarm path (in-process harness, %s alarms from a foreign thread)",
-                   r.alarms.count("alarm.lines") ? r.alarms.at("alarm.lines").c_str() : "no")
+    Section(Format("Alarm path (in-process harness, %.0f alarms from a foreign thread)",
+                   r.alarms ? r.alarms->lines : 0.0)
                 .c_str());
-    if (r.alarms.empty())
-        Row("the harness did not run", "", "", "", "?");
-    else
+    if (!r.alarms)
     {
-        const auto alarmRows = [&](const char* what, const std::string& key, bool judged)
-        {
-            const double rate = Value(r.alarms, key + ".rate");
-            const double median = Value(r.alarms, key + ".answer_median");
-            const double p95 = Value(r.alarms, key + ".answer_p95");
-            Row(what, "", "", "", "");
-            Row("  alarms per second, until the last is listed", Format("%.0f", rate),
-                Format("slowest round %.0f", Value(r.alarms, key + ".rate_min")),
-                judged ? ">= 20000 lines/s" : "",
-                judged ? Verdict(!std::isnan(rate), rate >= 20000) : "");
-            Row("  answer to a sent message, median / p95", Format("%.2f / %.2f ms", median, p95),
-                Format("worst round's p95 %.2f ms, %.0f answers",
-                       Value(r.alarms, key + ".answer_p95_max"), Value(r.alarms, key + ".answers")),
-                judged ? "p95 <= 50 ms" : "", judged ? Verdict(!std::isnan(p95), p95 <= 50) : "");
-        };
-        alarmRows("\"Event\" hidden (\"System 1\" shown)", "alarm.hidden", true);
-        const double shownLines = Value(r.alarms, "alarm.shown.lines");
-        alarmRows(
-            shownLines < Value(r.alarms, "alarm.lines")
-                ? Format("\"Event\" shown (bursts cut at 10 s: %.0f alarms or more)", shownLines)
-                      .c_str()
-                : "\"Event\" shown",
-            "alarm.shown", true);
-        alarmRows("\"Event\" shown, alarms without pause for 2 s", "alarm.sustained", true);
-        alarmRows("baseline: one sent message per alarm to a bare window", "alarm.baseline", false);
-        Row("at rest: answer, median / p95",
-            Format("%.2f / %.2f ms", Value(r.alarms, "alarm.idle.answer_median"),
-                   Value(r.alarms, "alarm.idle.answer_p95")),
-            "", "", "");
-        if (r.alarms.count("alarm.problem") && r.alarms.at("alarm.problem") != "none")
-            r.problems.push_back("alarm harness: " + r.alarms.at("alarm.problem"));
+        Row("the harness did not run", "", "", "", "?");
+        return;
     }
+    const AlarmFigures& alarms = *r.alarms;
+    const auto alarmRows =
+        [&](const std::string& what, const AlarmFigures::Series& series, bool judged)
+    {
+        Row(what, "", "", "", "");
+        Row("  alarms per second, until the last is listed", Format("%.0f", series.rate),
+            Format("slowest round %.0f", series.slowestRate), judged ? kAlarmRate.Text() : "",
+            judged ? kAlarmRate.Verdict(series.rate) : "");
+        Row("  answer to a sent message, median / p95",
+            Format("%.2f / %.2f ms", series.answerMedian, series.answerP95),
+            Format("worst round's p95 %.2f ms, %.0f answers", series.worstAnswerP95,
+                   series.answers),
+            judged ? kAlarmAnswer.Text() : "",
+            judged ? kAlarmAnswer.Verdict(series.answerP95) : "");
+    };
+    alarmRows("\"Event\" hidden (\"System 1\" shown)", alarms.hidden, true);
+    alarmRows(alarms.shown.fewestLines < alarms.lines
+                  ? Format("\"Event\" shown (bursts cut at 10 s: %.0f alarms or more)",
+                           alarms.shown.fewestLines)
+                  : "\"Event\" shown",
+              alarms.shown, true);
+    alarmRows("\"Event\" shown, alarms without pause for 2 s", alarms.sustained, true);
+    alarmRows("baseline: one sent message per alarm to a bare window", alarms.baseline, false);
+    Row("at rest: answer, median / p95",
+        Format("%.2f / %.2f ms", alarms.idleAnswerMedian, alarms.idleAnswerP95), "", "", "");
+    for (const std::string& problem : alarms.problems)
+        r.problems.push_back("alarm harness: " + problem);
 }
 
 } // namespace

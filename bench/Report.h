@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct Results
     std::vector<FullRun> runs, otherRuns;
     std::vector<BaselineRun> baselineRuns, tickingBaselineRuns, twoTimerBaselineRuns;
     std::map<std::string, double> parts; // the start-up probe's medians
-    std::map<std::string, std::string> alarms, otherAlarms;
+    std::optional<AlarmFigures> alarms, otherAlarms;
     std::vector<std::string> problems;
 };
 
@@ -41,8 +42,6 @@ struct SeriesFigures
 };
 // Each run's median and 95th percentile, then the median of those over the runs.
 SeriesFigures SpacingFigures(const std::vector<FullRun>& runs, const char* page, bool live);
-// A figure the alarm harness reported, or NaN.
-double Value(const std::map<std::string, std::string>& values, const std::string& key);
 
 // A line of progress on standard error.
 void Progress(const char* format, ...);

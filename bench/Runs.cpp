@@ -296,42 +296,44 @@ std::map<std::string, std::string> RunKeyValues(const std::wstring& exe,
     return values;
 }
 
-std::map<std::string, std::string>
-AlarmFigures(const std::vector<std::map<std::string, std::string>>& rounds)
+AlarmFigures CombineAlarmRounds(const std::vector<AlarmRound>& rounds)
 {
-    std::map<std::string, std::vector<double>> values;
-    std::map<std::string, std::string> figures;
-    for (const auto& round : rounds)
-        for (const auto& [key, value] : round)
-        {
-            if (key == "alarm.problem")
-            {
-                if (value != "none")
-                    figures[key] = value;
-                continue;
-            }
-            values[key].push_back(std::atof(value.c_str()));
-        }
-    for (const char* series : {"alarm.hidden", "alarm.shown", "alarm.sustained", "alarm.baseline"})
+    AlarmFigures figures;
+    figures.rounds = rounds.size();
+    const auto over = [&](auto value)
     {
-        const std::string key = series;
-        figures[key + ".rate"] = Format("%f", Median(values[key + ".rate"]));
-        figures[key + ".rate_min"] = Format("%f", Percentile(values[key + ".rate"], 0));
-        figures[key + ".answer_median"] = Format("%f", Median(values[key + ".answer_median"]));
-        figures[key + ".answer_p95"] = Format("%f", Median(values[key + ".answer_p95"]));
-        figures[key + ".answer_p95_max"] =
-            Format("%f", Percentile(values[key + ".answer_p95"], 100));
-        figures[key + ".lines"] = Format("%.0f", Percentile(values[key + ".lines"], 0));
-        double answers = 0;
-        for (double count : values[key + ".answers"])
-            answers += count;
-        figures[key + ".answers"] = Format("%.0f", answers);
+        std::vector<double> values;
+        for (const AlarmRound& round : rounds)
+            values.push_back(value(round));
+        return values;
+    };
+    const std::pair<AlarmFigures::Series*, AlarmBurst AlarmRound::*> series[] = {
+        {&figures.hidden, &AlarmRound::hidden},
+        {&figures.shown, &AlarmRound::shown},
+        {&figures.sustained, &AlarmRound::sustained},
+        {&figures.baseline, &AlarmRound::baseline}};
+    for (const auto& [combined, burst] : series)
+    {
+        const auto field = [&, burst = burst](double AlarmBurst::*member)
+        { return over([&](const AlarmRound& round) { return round.*burst.*member; }); };
+        combined->rate = Median(field(&AlarmBurst::rate));
+        combined->slowestRate = Percentile(field(&AlarmBurst::rate), 0);
+        combined->answerMedian = Median(field(&AlarmBurst::answerMedian));
+        combined->answerP95 = Median(field(&AlarmBurst::answerP95));
+        combined->worstAnswerP95 = Percentile(field(&AlarmBurst::answerP95), 100);
+        combined->fewestLines = Percentile(field(&AlarmBurst::lines), 0);
+        combined->answers = 0;
+        for (double count : field(&AlarmBurst::answers))
+            combined->answers += count;
     }
-    figures["alarm.idle.answer_median"] = Format("%f", Median(values["alarm.idle.answer_median"]));
-    figures["alarm.idle.answer_p95"] = Format("%f", Median(values["alarm.idle.answer_p95"]));
-    figures["alarm.rounds"] = std::to_string(rounds.size());
-    figures["alarm.lines"] = Format("%.0f", Percentile(values["alarm.lines"], 100));
-    if (!figures.count("alarm.problem"))
-        figures["alarm.problem"] = "none";
+    figures.idleAnswerMedian =
+        Median(over([](const AlarmRound& round) { return round.idleAnswerMedian; }));
+    figures.idleAnswerP95 =
+        Median(over([](const AlarmRound& round) { return round.idleAnswerP95; }));
+    figures.lines =
+        Percentile(over([](const AlarmRound& round) { return round.hidden.lines; }), 100);
+    for (const AlarmRound& round : rounds)
+        if (!round.problem.empty())
+            figures.problems.push_back(round.problem);
     return figures;
 }

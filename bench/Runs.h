@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/AlarmRound.h"
 #include "bench/Measures.h"
 #include "tests/support/Statistics.h"
 #include "pages/RefreshingPage.h"
@@ -168,7 +169,25 @@ double DeviceCallsMs(const Paths& paths, std::vector<double>& perCall);
 std::map<std::string, std::string> RunKeyValues(const std::wstring& exe,
                                                 const std::wstring& arguments);
 
-// The harness runs one round per process; this gathers the rounds into the figures of the table:
-// medians, and the slowest round's rate and the worst round's answers beside them.
-std::map<std::string, std::string>
-AlarmFigures(const std::vector<std::map<std::string, std::string>>& rounds);
+// The alarm harness runs one round per process; its rounds combined: medians over the rounds, the
+// slowest and worst beside.
+struct AlarmFigures
+{
+    struct Series
+    {
+        double rate = NAN;
+        double slowestRate = NAN;
+        double answerMedian = NAN;
+        double answerP95 = NAN;
+        double worstAnswerP95 = NAN;
+        double answers = NAN; // over all rounds
+        double fewestLines = NAN;
+    };
+    Series hidden, shown, sustained, baseline;
+    double idleAnswerMedian = NAN;
+    double idleAnswerP95 = NAN;
+    size_t rounds = 0;
+    double lines = NAN; // the most alarms a burst sent
+    std::vector<std::string> problems;
+};
+AlarmFigures CombineAlarmRounds(const std::vector<AlarmRound>& rounds);
