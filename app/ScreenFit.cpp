@@ -59,15 +59,23 @@ LRESULT CALLBACK OnFocusChange(int nCode, WPARAM wParam, LPARAM lParam)
 }
 } // namespace
 
-void CScreenFit::Start(const CDialog& window, CTabCtrl& tabs, const std::vector<CDialog*>& pages)
+void CScreenFit::Record(const CDialog& window, CTabCtrl& tabs, const std::vector<CDialog*>& pages)
 {
     m_hWnd = window.m_hWnd;
     m_pTabs = &tabs;
     m_pages = pages;
     RecordLayout();
+}
+
+void CScreenFit::Fit()
+{
     LayOutPages();
     FitToWorkArea();
     FitFieldTexts();
+}
+
+void CScreenFit::HookFocus()
+{
     g_pFocusWindow = this;
     g_hFocusHook = ::SetWindowsHookExW(WH_CBT, OnFocusChange, nullptr, ::GetCurrentThreadId());
 }

@@ -16,9 +16,20 @@ public:
     CScreenFit(const CScreenFit&) = delete;
     CScreenFit& operator=(const CScreenFit&) = delete;
 
-    // Once the window and its pages exist: what every later layout starts from, the first
-    // layout, and the focus hook.
-    void Start(const CDialog& window, CTabCtrl& tabs, const std::vector<CDialog*>& pages);
+    // Once the window and its pages exist: Record, Fit and HookFocus (apart for the benchmark
+    // to time each).
+    void Start(const CDialog& window, CTabCtrl& tabs, const std::vector<CDialog*>& pages)
+    {
+        Record(window, tabs, pages);
+        Fit();
+        HookFocus();
+    }
+    // What every later layout starts from: each control's place at the DPI the window opened
+    // with, the dialog font, the tab row's own height and the size of the client area.
+    void Record(const CDialog& window, CTabCtrl& tabs, const std::vector<CDialog*>& pages);
+    // The first layout: the pages under the tabs, the window in its work area, the field texts.
+    void Fit();
+    void HookFocus();
     // Before the window goes: the hook and the scaled font.
     void Release();
 

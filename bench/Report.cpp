@@ -91,15 +91,16 @@ struct Goal
     }
 };
 
-constexpr Goal kStartRatio{true, 1.10, "x"};        // the window's start, to the baseline's
-constexpr Goal kOverSchedule{true, 16, "ms"};       // "System 1" full, past its schedule
-constexpr Goal kConsoleRatio{true, 1.20, "x"};      // quorvexctl, to a bare console program
-constexpr double kPacingSlackMs = 16;               // a read's spacing, past its interval
-constexpr Goal kIdleCpu{true, 0.2, "%"};            // of one core, at rest
-constexpr Goal kExeSize{true, 1, "MB"};             // Quorvex_Utility.exe
-constexpr Goal kWorkingSet{true, 8, "MB"};          // as Windows would count it
-constexpr Goal kAlarmRate{false, 20000, "lines/s"}; // alarms listed
-constexpr Goal kAlarmAnswer{true, 50, "ms (p95)"};  // the window's answer during alarms
+constexpr Goal kStartRatio{true, 1.05, "x"};         // the window's start, to the baseline's
+constexpr Goal kOwnSteps{true, 1.05, "x templates"}; // the window's steps beyond its templates
+constexpr Goal kOverSchedule{true, 16, "ms"};        // "System 1" full, past its schedule
+constexpr Goal kConsoleRatio{true, 1.20, "x"};       // quorvexctl, to a bare console program
+constexpr double kPacingSlackMs = 16;                // a read's spacing, past its interval
+constexpr Goal kIdleCpu{true, 0.2, "%"};             // of one core, at rest
+constexpr Goal kExeSize{true, 1, "MB"};              // Quorvex_Utility.exe
+constexpr Goal kWorkingSet{true, 8, "MB"};           // as Windows would count it
+constexpr Goal kAlarmRate{false, 20000, "lines/s"};  // alarms listed
+constexpr Goal kAlarmAnswer{true, 50, "ms (p95)"};   // the window's answer during alarms
 constexpr double kMB = 1024.0 * 1024.0;
 
 void Row(const std::string& measure, const std::string& figure, const std::string& compared,
@@ -195,6 +196,28 @@ void PrintParts(const Results& r)
                            Part(r, key + "_controls"), Part(r, key + "_combos")),
                     key);
         }
+        // What the window does beyond its templates before it shows, with its own code.
+        const char* const steps[][2] = {
+            {"one window per session (named mutex)", "second_window"},
+            {"DPI records: every control's place", "dpi_records"},
+            {"screen fit: pages, work area, field texts", "screen_fit"},
+            {"focus hook", "focus_hook"},
+            {"device lock taken", "device_lock"},
+            {"administrator's policies read", "policy"},
+        };
+        double own = 0;
+        for (const auto& [what, key] : steps)
+        {
+            partRow(what, key);
+            own += Part(r, std::string(key) + "_ms");
+        }
+        double templates = Part(r, "main_window_ms");
+        for (int i = 0; i < 5; ++i)
+            templates += Part(r, "page" + std::to_string(129 + i) + "_ms");
+        const double ratio = (templates + own) / templates;
+        Row("  templates and these steps, to the templates", Format("%.3f x", ratio),
+            Format("%s of steps, %s of templates", Ms(own).c_str(), Ms(templates).c_str()),
+            kOwnSteps.Text(), kOwnSteps.Verdict(ratio));
         partRow("first paint", "first_paint");
         Row("one control: combo box, edit, label, button",
             Format("%.2f, %.2f, %.2f, %.2f ms", Part(r, "combo_ms"), Part(r, "edit_ms"),

@@ -10,9 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/ScreenFit.h"
 #include "bench/WineHost.h"
+#include "device/ChangePolicy.h"
+#include "device/DeviceLock.h"
 #include "tests/support/Files.h"
 #include "tests/support/Statistics.h"
 #include "res/resource.h"
@@ -113,6 +118,9 @@ int wmain()
         lastMb = mb;
     };
 
+    // The program's first step: one window per session.
+    const HANDLE firstWindow = CreateMutexW(nullptr, FALSE, L"Local\\Quorvex Utility probe");
+    step("second_window");
     INITCOMMONCONTROLSEX initControls = {sizeof(initControls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&initControls);
     step("controls_init");
@@ -127,14 +135,43 @@ int wmain()
     const HWND tab = GetDlgItem(main, IDC_TAB_PAGES);
     const int templates[] = {IDD_SYSTEM1_PAGE, IDD_SYSTEM2_PAGE, IDD_IO_PAGE, IDD_MODULE_PAGE,
                              IDD_EVENT_PAGE};
+    std::vector<HWND> pages;
     for (int id : templates)
     {
         const HWND page = CreateDialogParamW(instance, MAKEINTRESOURCEW(id), tab, InertDialog, 0);
+        pages.push_back(page);
         const std::string key = "page" + std::to_string(id);
         step(key.c_str());
         std::printf("parts.%s_controls=%d\n", key.c_str(), ChildCount(page, nullptr));
         std::printf("parts.%s_combos=%d\n", key.c_str(), ChildCount(page, L"ComboBox"));
     }
+    // What the window does beyond its templates before it shows, in its order, with its own code.
+    CDialog window(IDD_QUORVEX_UTILITY_DIALOG);
+    window.m_hWnd = main;
+    CTabCtrl tabs;
+    tabs.m_hWnd = tab;
+    std::vector<std::unique_ptr<CDialog>> pageObjects;
+    std::vector<CDialog*> pagePointers;
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        pageObjects.push_back(std::make_unique<CDialog>(UINT(templates[i])));
+        pageObjects.back()->m_hWnd = pages[i];
+        pagePointers.push_back(pageObjects.back().get());
+    }
+    CScreenFit fit;
+    fit.Record(window, tabs, pagePointers);
+    step("dpi_records");
+    fit.Fit();
+    step("screen_fit");
+    fit.HookFocus();
+    step("focus_hook");
+    const bool held = DeviceLock().Acquire(DeviceUser::Window, 0);
+    step("device_lock");
+    const bool changesOff = ChangesTurnedOff();
+    const SettingsPolicy policy = ReadSettingsPolicy();
+    step("policy");
+    std::printf("parts.probe_state=%d%d%zu\n", held, changesOff, policy.values.size());
+
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&msg);
@@ -153,7 +190,16 @@ int wmain()
                 ControlMs(scratch, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP));
     std::printf("parts.groupbox_ms=%.3f\n", ControlMs(scratch, L"BUTTON", BS_GROUPBOX));
     DestroyWindow(scratch);
+    fit.Release();
+    if (held)
+        DeviceLock().Release();
+    // The objects only lent their names to the windows.
+    for (const auto& page : pageObjects)
+        page->m_hWnd = nullptr;
+    window.m_hWnd = nullptr;
+    tabs.m_hWnd = nullptr;
     DestroyWindow(main);
+    CloseHandle(firstWindow);
     if (simulator)
         FreeLibrary(simulator);
     std::fflush(stdout);
