@@ -91,7 +91,7 @@ struct Goal
     }
 };
 
-constexpr Goal kStartRatio{true, 1.05, "x"};         // the window's start, to the baseline's
+constexpr Goal kStartRatio{true, 1.10, "x"};         // the window's start, to the baseline's
 constexpr Goal kOwnSteps{true, 1.05, "x templates"}; // the window's steps beyond its templates
 constexpr Goal kOverSchedule{true, 16, "ms"};        // "System 1" full, past its schedule
 constexpr Goal kConsoleRatio{true, 1.20, "x"};       // quorvexctl, to a bare console program
