@@ -23,7 +23,16 @@ BOOL WINAPI OnConsoleControl(DWORD type)
 
 int wmain(int argc, wchar_t** argv)
 {
-    ::SetConsoleOutputCP(CP_UTF8);
+    // A console shows the UTF-8 written to it. Where neither stream is one (a script's files or
+    // pipes) the console is not asked: under Wine that call waits for the console's host to start,
+    // which cost a start from a script about 25 ms.
+    const auto isConsole = [](DWORD stream)
+    {
+        DWORD mode = 0;
+        return ::GetConsoleMode(::GetStdHandle(stream), &mode) != 0;
+    };
+    if (isConsole(STD_OUTPUT_HANDLE) || isConsole(STD_ERROR_HANDLE))
+        ::SetConsoleOutputCP(CP_UTF8);
     // A profile on standard input is read as bytes: in text mode Ctrl+Z would end it unseen.
     _setmode(_fileno(stdin), _O_BINARY);
     // Written in whole blocks, not a write per piece of a line (each a round trip under Wine, on a
