@@ -33,15 +33,6 @@ constexpr DWORD kShowTimeoutMs = 10000; // a page, a message box
 inline const DWORD kExitTimeoutMs = StartBoundMs(10000);
 constexpr UINT kAnswerTimeoutMs = 5000;
 
-inline const wchar_t* const kSaveConfirmation = L"The following settings have been saved :\n\n"
-                                                L"1. Startup/Shutdown voltage\n"
-                                                L"2. Power On/Off Delay Timer\n"
-                                                L"3. WWAN\n"
-                                                L"4. Wake On LAN\n"
-                                                L"5. RTC Wake Up Timer";
-inline const wchar_t* const kLoadDefaultConfirmation =
-    L"Loading factory default settings successfully.";
-
 enum Tab
 {
     kSystem1,
@@ -473,7 +464,7 @@ inline void RunUntilSystem1Fills(const std::wstring& exe, const std::wstring& fl
 }
 
 // The program's body; a failed step is one line and exit code 1.
-inline int Run(int (*body)())
+inline int Run(const std::function<int()>& body)
 {
     try
     {

@@ -7,6 +7,13 @@ using namespace e2e;
 
 namespace
 {
+const wchar_t* const kSaveConfirmation = L"The following settings have been saved :\n\n"
+                                         L"1. Startup/Shutdown voltage\n"
+                                         L"2. Power On/Off Delay Timer\n"
+                                         L"3. WWAN\n"
+                                         L"4. Wake On LAN\n"
+                                         L"5. RTC Wake Up Timer";
+const wchar_t* const kLoadDefaultConfirmation = L"Loading factory default settings successfully.";
 
 // A local time in milliseconds, to compare the log's time stamps with.
 ULONGLONG Milliseconds(const SYSTEMTIME& time)

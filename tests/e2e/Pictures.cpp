@@ -135,9 +135,6 @@ int wmain(int argc, wchar_t** argv)
         std::printf("usage: pictures <folder> [<screen>]\n");
         return 2;
     }
-    static std::wstring folder;
-    static std::wstring screen;
-    folder = argv[1];
-    screen = argc == 3 ? argv[2] : L"";
-    return Run([] { return MakePictures(folder, screen); });
+    return Run([folder = std::wstring(argv[1]), screen = std::wstring(argc == 3 ? argv[2] : L"")]
+               { return MakePictures(folder, screen); });
 }

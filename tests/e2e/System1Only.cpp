@@ -28,7 +28,5 @@ int wmain(int argc, wchar_t** argv)
         std::printf("usage: system1_check <exe>\n");
         return 2;
     }
-    static std::wstring exe;
-    exe = argv[1];
-    return Run([] { return CheckSystem1Only(exe); });
+    return Run([exe = std::wstring(argv[1])] { return CheckSystem1Only(exe); });
 }
