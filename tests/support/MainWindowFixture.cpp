@@ -48,6 +48,10 @@ MainWindowTest::MainWindowTest()
 {
     // The boxes carry the program's name; the test executable has a name of its own.
     theApp.m_pszAppName = L"Quorvex_Utility";
+    // The live polls' counts are program-wide and their parity picks the first read: each test
+    // starts them at zero as the program does, not where the test before it left them.
+    CSystem1Page::s_nLivePollCount = 0;
+    CIOPage::s_nLivePollCount = 0;
 }
 
 MainWindowTest::~MainWindowTest()
