@@ -1,5 +1,6 @@
 // The PC's time of day, read where the device is given it (the wake-up time sets the device clock
-// to it) and where quorvexctl stamps what it prints. Tests put a clock of their own in place.
+// to it), where the window stamps its alarm log and where quorvexctl stamps what it prints. Tests
+// put a clock of their own in place.
 #pragma once
 
 #include <windows.h>
@@ -15,7 +16,7 @@ public:
 
 // nullptr puts the PC's own clock back.
 void SetPcClock(IPcClock* pClock);
-// Safe on any thread: quorvexctl's alarm callback takes its time stamps here.
+// Safe on any thread: the alarm callbacks take their time stamps here.
 void PcLocalTime(SYSTEMTIME* pTime);
 
 // The system's text for an error code, and the code: "Access is denied. (error 5)".

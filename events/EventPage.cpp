@@ -1,5 +1,6 @@
 #include "events/EventPage.h"
 
+#include "device/PcClock.h"
 #include "device/Quorvex.h"
 #include "device/SettingTexts.h"
 #include "res/resource.h"
@@ -149,7 +150,7 @@ void SystemAlarmCallBack(int alarmBits)
 void AddEventLog(LPCWSTR lpszText)
 {
     SYSTEMTIME now = {};
-    AfxGetLocalTime(&now);
+    PcLocalTime(&now);
     HWND hPage = nullptr;
     bool bPost = false;
     {

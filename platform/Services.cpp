@@ -23,12 +23,6 @@ public:
     }
 };
 
-class Win32Clock : public ILocalClock
-{
-public:
-    void GetLocalTime(SYSTEMTIME* pTime) override { ::GetLocalTime(pTime); }
-};
-
 class Win32Screen : public IScreen
 {
 public:
@@ -43,12 +37,10 @@ public:
 
 Win32Timers g_win32Timers;
 Win32MessageBoxes g_win32MessageBoxes;
-Win32Clock g_win32Clock;
 Win32Screen g_win32Screen;
 
 std::atomic<ITimerService*> g_pTimers{&g_win32Timers};
 std::atomic<IMessageBoxService*> g_pMessageBoxes{&g_win32MessageBoxes};
-std::atomic<ILocalClock*> g_pClock{&g_win32Clock};
 std::atomic<IScreen*> g_pScreen{&g_win32Screen};
 } // namespace
 
@@ -60,11 +52,6 @@ void AfxSetTimerService(ITimerService* pService)
 void AfxSetMessageBoxService(IMessageBoxService* pService)
 {
     g_pMessageBoxes = pService ? pService : &g_win32MessageBoxes;
-}
-
-void AfxSetLocalClock(ILocalClock* pClock)
-{
-    g_pClock = pClock ? pClock : &g_win32Clock;
 }
 
 void AfxSetScreen(IScreen* pScreen)
@@ -80,11 +67,6 @@ ITimerService& AfxGetTimerService()
 int AfxShowMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType)
 {
     return g_pMessageBoxes.load()->MessageBox(hOwner, lpszText, lpszCaption, nType);
-}
-
-void AfxGetLocalTime(SYSTEMTIME* pTime)
-{
-    g_pClock.load()->GetLocalTime(pTime);
 }
 
 RECT AfxGetWorkArea(HWND hWnd)

@@ -1,6 +1,7 @@
-// The four places where the program meets the clock, the screen and the user outside its windows.
-// Each is a small interface whose default forwards to Win32; tests install their own to run
-// without waiting, without a person to close message boxes, and on screens of any size.
+// The three places where the window meets the timers, the screen and the user outside its windows
+// (the PC's clock is the device layer's, device/PcClock.h, as quorvexctl reads it too). Each is a
+// small interface whose default forwards to Win32; tests install their own to run without waiting,
+// without a person to close message boxes, and on screens of any size.
 #pragma once
 
 #include <windows.h>
@@ -20,13 +21,6 @@ public:
     virtual int MessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) = 0;
 };
 
-class ILocalClock
-{
-public:
-    virtual ~ILocalClock() = default;
-    virtual void GetLocalTime(SYSTEMTIME* pTime) = 0;
-};
-
 class IScreen
 {
 public:
@@ -38,11 +32,8 @@ public:
 // Passing nullptr puts the Win32 implementation back.
 void AfxSetTimerService(ITimerService* pService);
 void AfxSetMessageBoxService(IMessageBoxService* pService);
-void AfxSetLocalClock(ILocalClock* pClock);
 void AfxSetScreen(IScreen* pScreen);
 
 ITimerService& AfxGetTimerService();
 int AfxShowMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType);
-// Safe on any thread: the alarm callback takes its time stamps here.
-void AfxGetLocalTime(SYSTEMTIME* pTime);
 RECT AfxGetWorkArea(HWND hWnd);

@@ -19,7 +19,7 @@ namespace
 const std::wstring kStamp = L"2024/01/05 09:03:07:045 ==> ";
 
 // Tells which threads took the time stamps; each call is one millisecond later than the last.
-class RecordingClock : public ILocalClock
+class RecordingClock : public IPcClock
 {
 public:
     void GetLocalTime(SYSTEMTIME* pTime) override
@@ -45,8 +45,8 @@ private:
 class EventPageTest : public MainWindowTest
 {
 protected:
-    ~EventPageTest() override { AfxSetLocalClock(&seams.clock); }
-    void UseRecordingClock() { AfxSetLocalClock(&recordingClock); }
+    ~EventPageTest() override { SetPcClock(&seams.clock); }
+    void UseRecordingClock() { SetPcClock(&recordingClock); }
 
     HWND List() const { return dlg->m_dlgTab5.m_listEvent.m_hWnd; }
     std::vector<std::wstring> Log() const { return ListItems(List()); }

@@ -24,7 +24,7 @@ constexpr int kAlarms = kThreads * kAlarmsPerThread;
 thread_local int t_nStormThread = -1;
 thread_local int t_nStormSequence = 0;
 
-class StormClock : public ILocalClock
+class StormClock : public IPcClock
 {
 public:
     void GetLocalTime(SYSTEMTIME* pTime) override
@@ -165,8 +165,8 @@ private:
 class RobustnessAlarmStormTest : public MainWindowTest
 {
 protected:
-    RobustnessAlarmStormTest() { AfxSetLocalClock(&stormClock); }
-    ~RobustnessAlarmStormTest() override { AfxSetLocalClock(&seams.clock); }
+    RobustnessAlarmStormTest() { SetPcClock(&stormClock); }
+    ~RobustnessAlarmStormTest() override { SetPcClock(&seams.clock); }
 
     StormClock stormClock;
 };

@@ -73,7 +73,6 @@ TestSeams::TestSeams()
 {
     AfxSetTimerService(&timers);
     AfxSetMessageBoxService(&boxes);
-    AfxSetLocalClock(&clock);
     SetPcClock(&clock);
     // Tests that run beside those that set the machine's real policy must not follow it.
     SetPolicyKey(TestPolicyKey());
@@ -83,7 +82,6 @@ TestSeams::~TestSeams()
 {
     AfxSetTimerService(nullptr);
     AfxSetMessageBoxService(nullptr);
-    AfxSetLocalClock(nullptr);
     SetPcClock(nullptr);
     SetPolicyKey(kPolicyKey);
 }

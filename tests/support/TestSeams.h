@@ -59,8 +59,8 @@ public:
     std::function<void(const RecordedBox&)> whileOpen;
 };
 
-// The window's clock and the device layer's, which gives the wake-up time the PC's time of day.
-class FixedClock : public ILocalClock, public IPcClock
+// The PC's time of day for the wake-up time, the alarm log and quorvexctl's stamps.
+class FixedClock : public IPcClock
 {
 public:
     void GetLocalTime(SYSTEMTIME* pTime) override { *pTime = time; }
