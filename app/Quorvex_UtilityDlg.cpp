@@ -112,15 +112,22 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
         tab.page.Create(tab.nTemplate, &m_tabPages);
         pages.push_back(&tab.page);
         if (tab.settings)
-            tab.settings->ReportTo([this](const std::wstring& text)
-                                   { m_editStatus.SetWindowText(text.c_str()); });
+            tab.settings->ReportTo(
+                [this](const std::wstring& text, bool bFailed)
+                {
+                    m_editStatus.SetWindowText(text.c_str());
+                    // The status line is hidden: a failure must not look like nothing happened.
+                    if (bFailed)
+                        MessageBox(text.c_str(), nullptr, MB_ICONEXCLAMATION);
+                });
     }
     m_tabPages.SetCurSel(0);
 
     m_screenFit.Start(*this, m_tabPages, pages);
     for (CDialog* pPage : pages)
         pPage->ShowWindow(pPage == pages.front() ? SW_SHOW : SW_HIDE);
-    // The status line is never shown; messages are still written into it.
+    // The status line is shown only for the administrator's notice (below); messages are still
+    // written into it.
     m_editStatus.ShowWindow(SW_HIDE);
 
     int major = 0;
@@ -167,13 +174,22 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
         versionLine += part(L"MCU BL", blResult, L"%d", bl);
         m_editStatus.SetWindowText(versionLine.c_str());
         // Before anything is read: a change another program began and could not finish (killed,
-        // or the vehicle lost power) is put back.
-        recovered = RecoveryText(RecoverCutChanges());
+        // or the vehicle lost power) is put back. The technician must learn of settings changed
+        // behind their back, and of a vehicle that needs attention.
+        const Recovery recovery = RecoverCutChanges();
+        recovered = RecoveryText(recovery);
+        const bool bRestored =
+            std::any_of(recovery.groups.begin(), recovery.groups.end(),
+                        [](const PutBack& group) { return group.outcome == PutBack::Restored; });
+        if (recovery.Failed() || !recovery.damaged.empty())
+            MessageBox(recovered.c_str(), nullptr, MB_ICONEXCLAMATION);
+        else if (bRestored)
+            MessageBox(recovered.c_str(), nullptr, MB_OK);
     }
 
-    // What the status line says in place of the versions, in this order.
-    std::wstring notices;
-    const auto notice = [&notices](const std::wstring& text)
+    // The administrator's notices, which the status line then shows for the whole run, so that
+    // what cannot be changed has a visible reason; and after them what the recovery did.
+    const auto notice = [](std::wstring& notices, const std::wstring& text)
     { notices += (notices.empty() ? L"" : L" ") + text; };
     // Every value is still shown; nothing that changes the device can be pressed.
     m_bChangesOff = ChangesTurnedOff();
@@ -184,7 +200,7 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
                 tab.settings->TurnChangesOff();
         ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BUTTON_LOAD_DEFAULT), FALSE);
         ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BUTTON_SAVE), FALSE);
-        notice(kChangesTurnedOff);
+        notice(m_strNotice, kChangesTurnedOff);
     }
     // Values the policy holds that are no setting's are quorvexctl's to report to the
     // administrator; a technician can do nothing about them.
@@ -194,12 +210,15 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
         for (const Tab& tab : m_tabs)
             if (tab.settings)
                 tab.settings->FollowPolicy(policy);
-        notice(kSetByAdministrator);
+        notice(m_strNotice, kSetByAdministrator);
     }
+    std::wstring status = m_strNotice;
     if (!recovered.empty())
-        notice(recovered);
-    if (!notices.empty())
-        m_editStatus.SetWindowText(notices.c_str());
+        notice(status, recovered);
+    if (!status.empty())
+        m_editStatus.SetWindowText(status.c_str());
+    if (!m_strNotice.empty())
+        m_editStatus.ShowWindow(SW_SHOW);
 
     m_dlgTab1.StartRefresh();
     return TRUE;
@@ -237,7 +256,7 @@ LRESULT CQuorvex_UtilityDlg::OnDisplayChange(WPARAM, LPARAM)
 
 void CQuorvex_UtilityDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* pResult)
 {
-    m_editStatus.SetWindowText(L"");
+    m_editStatus.SetWindowText(m_strNotice.c_str());
 
     for (const Tab& tab : m_tabs)
         tab.page.ShowWindow(SW_HIDE);

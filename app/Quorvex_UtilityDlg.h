@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "app/ScreenFit.h"
@@ -10,9 +11,9 @@
 #include "pages/ModulePage.h"
 #include "platform/Afx.h"
 
-// The main window: the five pages in a tab control, the hidden status line, "Load Default" and
-// "Save". It takes the device and opens the connection at start-up, and closes the connection and
-// lets the device go when it is destroyed.
+// The main window: the five pages in a tab control, the status line (hidden unless the
+// administrator turned something off), "Load Default" and "Save". It takes the device and opens the
+// connection at start-up, and closes the connection and lets the device go when it is destroyed.
 class CQuorvex_UtilityDlg : public CDialog
 {
 public:
@@ -30,6 +31,8 @@ public:
     CEventPage m_dlgTab5;
     bool m_bDeviceHeld = false; // from Connect to Disconnect no other program uses the device
     bool m_bChangesOff = false; // by the administrator's policy, read once at start
+    // What the administrator's policies turn off, said in the status line; empty: it is hidden.
+    std::wstring m_strNotice;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -152,15 +152,15 @@ void CRefreshingPage::Set(const Group& group)
     FixSentValues(group, values);
     if (const SetCall* failed = group.write(values))
     {
-        ShowStatus(failed->action + std::wstring(L" Failed!!!"));
+        ShowStatus(failed->action + std::wstring(L" Failed!!!"), true);
         return;
     }
     ShowStatus(group.set->action + std::wstring(L" Success."));
     Refresh(group);
 }
 
-void CRefreshingPage::ShowStatus(const std::wstring& text)
+void CRefreshingPage::ShowStatus(const std::wstring& text, bool bFailed)
 {
     if (m_status)
-        m_status(text);
+        m_status(text, bFailed);
 }

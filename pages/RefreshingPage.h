@@ -25,8 +25,9 @@ public:
     // ClearRefresh ("Load Default": the device holds other values now).
     void StartRefresh();
     void ClearRefresh() { m_bRefreshStarted = 0; }
-    // Where Set reports: the main window's status line.
-    void ReportTo(std::function<void(const std::wstring&)> status) { m_status = std::move(status); }
+    // Where Set reports: the main window's status line, and a failure in a message box too.
+    using Reporter = std::function<void(const std::wstring& text, bool bFailed)>;
+    void ReportTo(Reporter status) { m_status = std::move(status); }
     // The administrator's policy: the Set buttons are disabled and Set sends nothing.
     void TurnChangesOff();
     // A setting the administrator sets keeps its field (the device's value) but its list shows
@@ -118,13 +119,13 @@ private:
         const Group* group;
     };
 
-    void ShowStatus(const std::wstring& text);
+    void ShowStatus(const std::wstring& text, bool bFailed = false);
 
     CRefreshingPage(UINT nIDTemplate, Schedule schedule, std::vector<Row> rows);
 
     Schedule m_schedule;
     std::vector<Row> m_rows;
     std::vector<SetButton> m_setButtons;
-    std::function<void(const std::wstring&)> m_status;
+    Reporter m_status;
     bool m_bChangesOff = false;
 };

@@ -74,6 +74,51 @@ TEST_F(MainWindowTest, BoardLetterCountsFromA)
     EXPECT_EQ(Status(), L"DLL ver : 0.0, PCB : A, MCU DTP : 0, MCU BL : 0");
 }
 
+// A change another program could not finish is put back before anything is read, and said once
+// in a box, since the status line that also holds it is hidden.
+TEST_F(MainWindowTest, AChangeCutOffEarlierIsPutBackAndSaidOnceInABox)
+{
+    struct Case
+    {
+        const char* what;
+        int setResult;
+        const wchar_t* text;
+        UINT nType;
+    };
+    const Case cases[] = {
+        {"put back", 1,
+         L"A change cut off earlier was put back: GPO1 Low, GPO2 Low, GPO3 Low, GPO4 Low.", MB_OK},
+        {"refused", 0,
+         L"A change cut off earlier could not be put back (GPO1 Low, GPO2 Low, GPO3 Low, GPO4 "
+         L"Low expected). The vehicle needs attention.",
+         MB_ICONEXCLAMATION},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FakeDevice::ClearRecords();
+        FakeDevice::LeaveRecord("# Quorvex change record, format 1\r\n"
+                                "program = quorvexctl set\r\n"
+                                "GetGPOStatus = 0, 0, 0, 0\r\n");
+        device.AnswerOnce("GetGPOStatus", 1, {1, 0, 1, 0});
+        device.Answer("GetGPOStatus", 1,
+                      c.setResult == 1 ? std::vector{0, 0, 0, 0} : std::vector{1, 0, 1, 0});
+        device.Answer("SetGPOControl", c.setResult);
+        seams.boxes.boxes.clear();
+        Open();
+        ASSERT_EQ(seams.boxes.boxes.size(), 1u);
+        const RecordedBox& box = seams.boxes.boxes[0];
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.nType, c.nType);
+        EXPECT_EQ(box.hOwner, dlg->m_hWnd);
+        EXPECT_EQ(Status(), c.text);
+        EXPECT_FALSE(StatusShown());
+        ::DestroyWindow(dlg->m_hWnd);
+        dlg.reset();
+        theApp.m_pMainWnd = nullptr;
+    }
+}
+
 TEST_F(MainWindowTest, FailedConnectIsReportedOnceAndStartUpGoesOn)
 {
     device.Answer("Get_DLL_Version", 1, {1, 0});

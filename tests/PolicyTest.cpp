@@ -173,7 +173,9 @@ TEST_F(PolicyWindowTest, EveryValueIsShownButNothingThatChangesTheDeviceCanBePre
     policy.Dword(HKEY_LOCAL_MACHINE, 1);
     device.Answer("GetGPOStatus", 1, {1, 0, 1, 0});
     Open();
+    // The disabled buttons have a visible reason, which a tab change keeps.
     EXPECT_EQ(Status(), L"Changes are turned off by the administrator.");
+    EXPECT_TRUE(StatusShown());
     for (const auto& [pParent, id] : ChangeButtons())
         EXPECT_FALSE(Enabled(*pParent, id)) << "button " << id;
     EXPECT_TRUE(Enabled(dlg->m_dlgTab1, IDC_BUTTON_GET));
@@ -181,6 +183,8 @@ TEST_F(PolicyWindowTest, EveryValueIsShownButNothingThatChangesTheDeviceCanBePre
     SelectTab(2);
     FinishStagedRefresh();
     EXPECT_EQ(ControlText(dlg->m_dlgTab3, IDC_EDIT_GPO1), L"High");
+    EXPECT_EQ(Status(), L"Changes are turned off by the administrator.");
+    EXPECT_TRUE(StatusShown());
 
     // A click that reaches a handler all the same sends nothing.
     device.ClearCalls();
@@ -201,6 +205,7 @@ TEST_F(PolicyWindowTest, ChangesStayOnWithTheValueZeroOrOfAnotherType)
         for (const auto& [pParent, id] : ChangeButtons())
             EXPECT_TRUE(Enabled(*pParent, id)) << "button " << id;
         EXPECT_NE(Status(), L"Changes are turned off by the administrator.");
+        EXPECT_FALSE(StatusShown());
         ::DestroyWindow(dlg->m_hWnd);
         dlg.reset();
         theApp.m_pMainWnd = nullptr;
@@ -217,6 +222,7 @@ TEST_F(PolicyWindowTest, ASettingSetByPolicyShowsTheDeviceAndSendsThePolicysValu
     device.Answer("GetGPOStatus", 1, {0, 0, 0, 0});
     Open();
     EXPECT_EQ(Status(), L"Some settings are set by your administrator.");
+    EXPECT_TRUE(StatusShown());
 
     CDialog& io = TabPage(2);
     EXPECT_FALSE(Enabled(io, IDC_COMBO_GPO2));
@@ -241,6 +247,11 @@ TEST_F(PolicyWindowTest, ASettingSetByPolicyShowsTheDeviceAndSendsThePolicysValu
     ASSERT_FALSE(device.Calls().empty());
     EXPECT_EQ(device.Calls()[0].name, "SetGPOControl");
     EXPECT_EQ(device.Calls()[0].inputs, (std::vector<int>{0, 1, 1, 1}));
+    // A Set says its outcome there as always; the next tab brings the notice back.
+    EXPECT_EQ(Status(), L"Set GPO Success.");
+    SelectTab(3);
+    EXPECT_EQ(Status(), L"Some settings are set by your administrator.");
+    EXPECT_TRUE(StatusShown());
 }
 
 TEST_F(PolicyWindowTest, TheStatusLineSaysBothPoliciesOnce)

@@ -32,15 +32,6 @@ std::vector<std::wstring> Records()
     return names;
 }
 
-// What a process killed in the middle of a change leaves behind.
-void LeaveRecord(const std::string& text, const wchar_t* name = L"0001d96f5e8a1c00-4242.change")
-{
-    ::CreateDirectoryW(FakeDevice::RecordFolder().c_str(), nullptr);
-    std::ofstream(std::filesystem::path(FakeDevice::RecordFolder() + L"\\" + name),
-                  std::ios::binary)
-        << text;
-}
-
 const char kCutOffApply[] = "# Quorvex change record, format 1\r\n"
                             "program = quorvexctl apply\r\n"
                             "started = 2026-12-17T10:00:00Z\r\n"
@@ -55,7 +46,7 @@ TEST_F(ChangeRecoveryTest, TheNextCommandPutsBackAChangeThatWasCutOffAndSaysSo)
 {
     // The outputs were sent, GPS was not yet.
     fake.Answer("GetGPOStatus", 1, {1, 0, 1, 0});
-    LeaveRecord(kCutOffApply);
+    FakeDevice::LeaveRecord(kCutOffApply);
 
     const Result result = Run({"get", "gpo1", "gps", "--json"});
     EXPECT_EQ(result.code, kExitDone) << result.err;
@@ -86,7 +77,7 @@ TEST_F(ChangeRecoveryTest, APutBackThatFailsIsSaidAndTriedAgainByTheNextCommand)
 {
     fake.Answer("GetGPOStatus", 1, {1, 0, 1, 0});
     Refuse("SetGPOControl");
-    LeaveRecord(kCutOffApply);
+    FakeDevice::LeaveRecord(kCutOffApply);
 
     const Result failed = Run({"set", "bluetooth=Disable", "--json"});
     EXPECT_EQ(failed.code, kExitPartlyApplied);
@@ -133,7 +124,7 @@ TEST_F(ChangeRecoveryTest, ADamagedRecordIsReportedAndNotActedOn)
         SCOPED_TRACE(c.what);
         FakeDevice::ClearRecords();
         fake.ClearCalls();
-        LeaveRecord(c.text);
+        FakeDevice::LeaveRecord(c.text);
         const Result result = Run({"get", "gps", "--json"});
         EXPECT_EQ(result.code, kExitDone);
         EXPECT_THAT(SetCalls(), IsEmpty());

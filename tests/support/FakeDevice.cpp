@@ -74,6 +74,16 @@ void FakeDevice::ClearRecords()
     ::FindClose(hFind);
 }
 
+void FakeDevice::LeaveRecord(const std::string& text, const wchar_t* name)
+{
+    ::CreateDirectoryW(RecordFolder().c_str(), nullptr);
+    const HANDLE hFile = ::CreateFileW((RecordFolder() + L"\\" + name).c_str(), GENERIC_WRITE, 0,
+                                       nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    ::WriteFile(hFile, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::CloseHandle(hFile);
+}
+
 FakeDevice::FakeDevice()
 {
     s_pCurrent = this;

@@ -85,6 +85,9 @@ public:
     // Where the programs keep their change records beside the fake device; emptied by ClearRecords.
     static std::wstring RecordFolder();
     static void ClearRecords();
+    // What a process killed in the middle of a change leaves behind.
+    static void LeaveRecord(const std::string& text,
+                            const wchar_t* name = L"0001d96f5e8a1c00-4242.change");
 
     bool GetBiosVersion(char* buffer, int size);
 

@@ -40,6 +40,7 @@ protected:
     void FinishStagedRefresh() { Advance(2000); }
 
     std::wstring Status() const { return WindowText(dlg->m_editStatus.m_hWnd); }
+    bool StatusShown() const { return ::IsWindowVisible(dlg->m_editStatus.m_hWnd) != FALSE; }
     // The page of a tab, 0 to 4.
     CDialog& TabPage(int nTab) const;
 

@@ -132,7 +132,18 @@ void PageTest::CheckSet(const SetCase& c, std::span<const ChoiceList> lists)
     EXPECT_THAT(calls[c.before.size()].inputs, ElementsAreArray(c.passes));
     EXPECT_EQ(Status(), c.status);
     ExpectFields(succeeded ? c.shows : FieldTexts{});
-    EXPECT_TRUE(seams.boxes.boxes.empty());
+    // The status line is hidden: a failure is said in a box too, with the same text.
+    if (succeeded)
+        EXPECT_TRUE(seams.boxes.boxes.empty());
+    else
+    {
+        ASSERT_EQ(seams.boxes.boxes.size(), 1u);
+        const RecordedBox& box = seams.boxes.boxes[0];
+        EXPECT_EQ(box.text, c.status);
+        EXPECT_EQ(box.caption, L"Quorvex_Utility");
+        EXPECT_EQ(box.nType, UINT(MB_ICONEXCLAMATION));
+        EXPECT_EQ(box.hOwner, dlg->m_hWnd);
+    }
     for (const ChoiceList& list : lists)
     {
         int selected = list.initial;
