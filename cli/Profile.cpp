@@ -54,27 +54,6 @@ std::optional<std::string> FormatOf(std::string_view line)
 }
 } // namespace
 
-std::string Shown(std::string_view text)
-{
-    constexpr size_t kShown = 60;
-    std::string shown;
-    for (char c : text.substr(0, kShown))
-    {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f)
-        {
-            char escaped[8];
-            snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            shown += escaped;
-        }
-        else
-            shown += c;
-    }
-    if (text.size() > kShown)
-        shown += "... (" + std::to_string(text.size()) + " bytes)";
-    return shown;
-}
-
 std::optional<std::string> Resolve(const std::string& name, const std::string& value,
                                    const std::vector<Assignment>& earlier, Assignment& assignment)
 {

@@ -33,6 +33,3 @@ bool ParseProfile(std::string_view bytes, const std::string& name,
 // The assignment, or why it is refused.
 std::optional<std::string> Resolve(const std::string& name, const std::string& value,
                                    const std::vector<Assignment>& earlier, Assignment& assignment);
-
-// Text as a message may show it: control bytes escaped (\x00), cut short after 60 bytes.
-std::string Shown(std::string_view text);

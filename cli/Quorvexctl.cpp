@@ -176,6 +176,7 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
     for (const CLI::App* parsed : app.get_subcommands())
         session.SetCommand(parsed->get_name());
     chosen(session);
+    session.SayLateStop();
     // One JSON document whatever happened, for a script that reads nothing else.
     if (session.Json() && !session.Printed() &&
         (!session.OwnOutput() || session.Exit() != kExitDone))

@@ -90,6 +90,8 @@ public:
     {
         m_console.err << "quorvexctl: " << message << std::endl;
         m_errors.push_back(message);
+        if (code == kExitInterrupted)
+            m_bStopHonoured = true;
         if (m_exit == kExitDone || m_exit == kExitDiffers || code == kExitPartlyApplied)
             m_exit = code;
     }
@@ -101,6 +103,18 @@ public:
         m_warnings.push_back(message);
     }
     void Changed() { m_bChanged = true; }
+    // The change has reached its end (its last read-back): a stop asked for from now on comes too
+    // late to put anything back, which SayLateStop says.
+    void ChangeComplete() { m_bChangeComplete = true; }
+    // Once, and before the JSON document, so that the document holds it as a warning.
+    void SayLateStop()
+    {
+        if (m_bChangeComplete && !m_bStopHonoured && !m_bLateStopSaid && Interrupted())
+        {
+            m_bLateStopSaid = true;
+            Warn("interrupted after the change was complete: nothing put back");
+        }
+    }
     // check: the device holds other values than the profile.
     void Differs()
     {
@@ -111,6 +125,7 @@ public:
     // The command's one JSON document, with what every document holds first.
     void Print(const nlohmann::ordered_json& document)
     {
+        SayLateStop();
         nlohmann::ordered_json full{{"ok", m_exit == kExitDone || m_exit == kExitDiffers},
                                     {"changed", m_bChanged},
                                     {"errors", m_errors}};
@@ -220,6 +235,9 @@ private:
     bool m_bPrinted = false;
     bool m_bOwnOutput = false;
     bool m_bOutputLost = false;
+    bool m_bChangeComplete = false;
+    bool m_bStopHonoured = false;
+    bool m_bLateStopSaid = false;
     std::vector<std::string> m_errors;
     std::vector<std::string> m_warnings;
     std::map<const Group*, Reading> m_readings;

@@ -98,6 +98,11 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
         const Reading& reading = session.Read(*group);
         if (reading.Ok())
             before[group] = reading.values;
+        if (mode == Mode::Send && session.Interrupted())
+        {
+            session.Fail("interrupted: nothing sent", kExitInterrupted);
+            return transaction;
+        }
     }
     if (before.size() != groups.size())
     {
@@ -130,12 +135,17 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
     std::copy_if(groups.begin(), groups.end(), std::back_inserter(sending),
                  [&](const Group* group) { return asked(group) != before[group]; });
     if (sending.empty())
+    {
+        session.ChangeComplete();
         return transaction;
+    }
     if (std::string error; !Record(session, transaction, sending, error))
     {
         session.Fail("nothing sent: " + error);
         return transaction;
     }
+    // The user may stop it at any call. A group's Set is read back before the stop is honoured:
+    // the read changes nothing and tells whether the group must go back.
     for (const Group* group : sending)
     {
         if (session.Interrupted())
@@ -150,6 +160,8 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
         {
             transaction.Mark(*group, Status::NotSent, Status::Changed);
             transaction.sent.push_back(group);
+            if (group == sending.back() && session.Interrupted())
+                Interrupt(session, transaction);
             continue;
         }
         // This group, unless it is as it was, goes back with the ones sent before it.
@@ -173,14 +185,17 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
     if (transaction.Count(Status::Changed) + transaction.Count(Status::StillDifferent) > 0 ||
         transaction.bClockSet)
         session.Changed();
+    session.ChangeComplete();
     return transaction;
 }
 
 void PutBack(Session& session, Transaction& transaction)
 {
-    std::string error;
-    if (!transaction.sent.empty() && !Record(session, transaction, transaction.sent, error))
-        session.Fail("the groups changed are put back without a record: " + error);
+    // The record now names only what goes back. Should it fail to be written, the change's own
+    // record stays, and holds the same values of these groups and of more.
+    std::string ignored;
+    if (!transaction.sent.empty())
+        Record(session, transaction, transaction.sent, ignored);
     for (auto restore = transaction.sent.rbegin(); restore != transaction.sent.rend(); ++restore)
     {
         const Group& restored = **restore;

@@ -43,16 +43,36 @@ int Set(Session& session, const std::vector<std::string>& arguments)
     return session.Exit();
 }
 
+// Factory defaults were taken by the device, then the user stopped the command: every group goes
+// back to what the record holds.
+void PutBackDefaults(Session& session, const std::vector<GroupValues>& before)
+{
+    session.Fail("interrupted: the settings the factory defaults changed are put back",
+                 kExitInterrupted);
+    std::string names;
+    for (const auto& group : PutGroupsBack(before))
+        if (group.outcome == group.StillDifferent)
+            for (const Setting* setting : SettingsOf(*group.group))
+                names += (names.empty() ? "" : ", ") + std::string(setting->name);
+    if (names.empty())
+        return;
+    session.Changed();
+    session.Fail("not put back as it was: " + names + "; the vehicle needs attention",
+                 kExitPartlyApplied);
+}
+
 int Simple(Session& session, int (*call)(), const char* name, const char* done)
 {
     if (!session.MayChange() || !session.Open())
         return session.Exit();
     // Factory defaults change every group at once: if the process dies while the device takes
-    // them, the record lets the next program put back what was there.
+    // them, the record lets the next program put back what was there; if the user stops it, this
+    // one does.
+    const bool bDefaults = call == SetLoadDefault;
     ChangeRecord record;
-    if (call == SetLoadDefault)
+    std::vector<GroupValues> before;
+    if (bDefaults)
     {
-        std::vector<GroupValues> before;
         for (const Setting& setting : Settings())
             if (setting.Writable() && std::none_of(before.begin(), before.end(),
                                                    [&](const GroupValues& group)
@@ -68,14 +88,20 @@ int Simple(Session& session, int (*call)(), const char* name, const char* done)
     if (session.Exit() == kExitDone && session.Interrupted())
         session.Fail("interrupted: nothing sent", kExitInterrupted);
     const bool ok = session.Exit() == kExitDone && call() == 1;
-    record.Remove();
-    if (ok)
-        session.Changed();
-    else if (session.Exit() == kExitDone)
+    if (session.Exit() == kExitDone && !ok)
         session.Fail(std::string(name) + " failed");
+    const bool bPutBack = ok && bDefaults && session.Interrupted();
+    if (bPutBack)
+        PutBackDefaults(session, before);
+    else if (ok)
+    {
+        session.Changed();
+        session.ChangeComplete();
+    }
+    record.Remove();
     if (session.Json())
         session.Print(Json{{"operation", name}});
-    else if (ok)
+    else if (ok && !bPutBack)
         session.Out() << done << '\n';
     return session.Exit();
 }

@@ -23,6 +23,11 @@ BOOL WINAPI OnConsoleControl(DWORD type)
 
 int wmain(int argc, wchar_t** argv)
 {
+    // First of all: a Ctrl+C that came before the handler would end the process unseen.
+    static Interruption interruption;
+    g_pInterruption = &interruption;
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+
     // A console shows the UTF-8 written to it. Where neither stream is one (a script's files or
     // pipes) the console is not asked: under Wine that call waits for the console's host to start,
     // which cost a start from a script about 25 ms.
@@ -39,9 +44,6 @@ int wmain(int argc, wchar_t** argv)
     // console or NUL): the results are flushed where they must be seen at once (each sample of
     // watch, each alarm) and checked at the end.
     setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
-    static Interruption interruption;
-    g_pInterruption = &interruption;
-    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)

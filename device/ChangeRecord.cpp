@@ -29,30 +29,36 @@ std::wstring Environment(LPCWSTR name)
     return length > 0 && length < MAX_PATH ? value : L"";
 }
 
-// The folder, made with its access list when it is missing; false when it cannot be used.
-bool MakeFolder(const std::wstring& folder)
+std::string SystemError(DWORD error)
+{
+    return Utf8(SystemMessage(error));
+}
+
+// The folder, made with its access list when it is missing; what makes it unusable, or nothing.
+std::string MakeFolder(const std::wstring& folder)
 {
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
-        return (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-               !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    {
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return "it is a file, not a folder";
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return "it is a link, which is not followed";
+        return {};
+    }
     const size_t slash = folder.find_last_of(L'\\');
     if (slash != std::wstring::npos && slash > 2)
         ::CreateDirectoryW(folder.substr(0, slash).c_str(), nullptr);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderSddl, SDDL_REVISION_1,
                                                                 &descriptor, nullptr))
-        return false;
+        return SystemError(::GetLastError());
     SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
     const bool made =
         ::CreateDirectoryW(folder.c_str(), &security) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+    const DWORD error = ::GetLastError();
     ::LocalFree(descriptor);
-    return made;
-}
-
-std::string SystemError(DWORD error)
-{
-    return Utf8(SystemMessage(error));
+    return made ? std::string() : SystemError(error);
 }
 
 // The record's file opened as itself: no link, reparse point or folder is followed or taken.
@@ -152,13 +158,12 @@ std::string Parse(const std::string& text, std::string& program, std::vector<Gro
         if (name == "program" || name == "started")
         {
             if (name == "program")
-                program = std::string(value);
+                program = Escaped(value);
             continue;
         }
         const Group* group = GroupNamed(name);
         if (!group)
-            return "names \"" + std::string(name.substr(0, 40)) +
-                   "\", which is no group of settings";
+            return "names \"" + Shown(name) + "\", which is no group of settings";
         GroupValues found{group, {}};
         for (std::string_view rest = value; !rest.empty();)
         {
@@ -169,7 +174,7 @@ std::string Parse(const std::string& text, std::string& program, std::vector<Gro
                 std::from_chars(number.data(), number.data() + number.size(), code);
             if (error != std::errc() || at != number.data() + number.size() ||
                 !Known(*group, found.values.size(), code))
-                return "holds a value of " + std::string(name) + " that the device does not take";
+                return "holds a value of " + Shown(name) + " that the device does not take";
             found.values.push_back(code);
             rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         }
@@ -254,6 +259,14 @@ PutBack PutGroupBack(const GroupValues& record)
 }
 } // namespace
 
+std::vector<PutBack> PutGroupsBack(const std::vector<GroupValues>& groups)
+{
+    std::vector<PutBack> results;
+    for (const GroupValues& group : groups)
+        results.push_back(PutGroupBack(group));
+    return results;
+}
+
 std::wstring ChangeRecordFolder()
 {
     if (!s_folder.empty())
@@ -274,20 +287,21 @@ void SetChangeRecordFolder(const std::wstring& folder)
 bool ChangeRecord::Write(const char* program, const std::vector<GroupValues>& before,
                          std::string& error)
 {
-    Remove();
     const std::wstring folder = ChangeRecordFolder();
-    if (!MakeFolder(folder))
+    if (const std::string problem = MakeFolder(folder); !problem.empty())
     {
-        error = "the folder " + Utf8(folder) + " cannot be used: " + SystemError(::GetLastError());
+        error = "the folder " + Utf8(folder) + " cannot be used: " + problem;
         return false;
     }
     FILETIME now = {};
     ::GetSystemTimeAsFileTime(&now);
     SYSTEMTIME utc = {};
     ::FileTimeToSystemTime(&now, &utc);
+    // A name of its own even within one tick of the clock: the record it replaces is still there.
+    static unsigned s_nWritten = 0;
     wchar_t name[64];
-    swprintf(name, 64, L"%08lx%08lx-%lu", now.dwHighDateTime, now.dwLowDateTime,
-             ::GetCurrentProcessId());
+    swprintf(name, 64, L"%08lx%08lx-%lu-%u", now.dwHighDateTime, now.dwLowDateTime,
+             ::GetCurrentProcessId(), ++s_nWritten);
     const std::wstring path = folder + L"\\" + name + L".change";
     char started[40];
     snprintf(started, sizeof started, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.wYear, utc.wMonth,
@@ -322,6 +336,9 @@ bool ChangeRecord::Write(const char* program, const std::vector<GroupValues>& be
         error = "it cannot be recorded in " + Utf8(folder) + ": " + SystemError(failure);
         return false;
     }
+    // Only now may the record it replaces go: a kill at any moment leaves one of them, or both,
+    // and both hold what the device held before the change.
+    Remove();
     m_path = path;
     return true;
 }
@@ -334,11 +351,17 @@ void ChangeRecord::Remove()
     m_path.clear();
 }
 
-bool Recovery::Failed() const
+bool AnyStillDifferent(const std::vector<PutBack>& groups)
 {
     return std::any_of(groups.begin(), groups.end(),
                        [](const PutBack& group)
                        { return group.outcome == PutBack::StillDifferent; });
+}
+
+bool Recovery::Failed() const
+{
+    return AnyStillDifferent(groups);
+});
 }
 
 Recovery RecoverCutChanges()
@@ -381,18 +404,14 @@ Recovery RecoverCutChanges()
             problem = Parse(text, program, groups);
         if (!problem.empty())
         {
-            recovery.damaged.push_back(Utf8(path) + " " + problem);
+            recovery.damaged.push_back(Escaped(Utf8(path)) + " " + problem);
             continue;
         }
         if (recovery.program.empty())
             recovery.program = program;
-        bool bWhole = true;
-        for (const GroupValues& group : groups)
-        {
-            recovery.groups.push_back(PutGroupBack(group));
-            bWhole = bWhole && recovery.groups.back().outcome != PutBack::StillDifferent;
-        }
-        if (bWhole)
+        const std::vector<PutBack> putBack = PutGroupsBack(groups);
+        recovery.groups.insert(recovery.groups.end(), putBack.begin(), putBack.end());
+        if (!AnyStillDifferent(putBack))
             Retire(path);
     }
     return recovery;

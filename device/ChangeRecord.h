@@ -27,7 +27,8 @@ public:
     ChangeRecord(const ChangeRecord&) = delete;
     ChangeRecord& operator=(const ChangeRecord&) = delete;
 
-    // Durable once it returns true; false, with the reason, when nothing may be sent.
+    // Durable once it returns true; false, with the reason, when nothing may be sent. A record
+    // already written is replaced only once the new one is durable: a failed Write leaves it.
     bool Write(const char* program, const std::vector<GroupValues>& before, std::string& error);
     void Remove();
 
@@ -60,6 +61,11 @@ struct Recovery
     bool Failed() const;
     bool Found() const { return !groups.empty() || !damaged.empty(); }
 };
+
+// Puts back each group that differs from the values given, each read back: what a cut-off change
+// left, or what an interrupted one changed.
+std::vector<PutBack> PutGroupsBack(const std::vector<GroupValues>& groups);
+bool AnyStillDifferent(const std::vector<PutBack>& groups);
 
 // Called by the program that has just taken the device, before its own work. A record whose
 // groups are all as before again is removed; otherwise it stays, so the next try repeats it.

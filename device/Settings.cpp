@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "device/Quorvex.h"
@@ -233,4 +234,35 @@ std::wstring Wide(const std::string& utf8)
                                              wide.data(), static_cast<int>(wide.size()));
     wide.resize(static_cast<size_t>(std::max(length, 0)));
     return wide;
+}
+
+std::string Escaped(std::string_view text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        char escaped[8];
+        if (byte < 0x20 || byte == 0x7f)
+            snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+        else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) // U+0080 to U+009F in UTF-8
+            snprintf(escaped, sizeof escaped, "\\u%04x", text[++i] & 0xff);
+        else
+        {
+            shown += text[i];
+            continue;
+        }
+        shown += escaped;
+    }
+    return shown;
+}
+
+std::string Shown(std::string_view text)
+{
+    constexpr size_t kShown = 60;
+    std::string shown = Escaped(text.substr(0, kShown));
+    if (text.size() > kShown)
+        shown += "... (" + std::to_string(text.size()) + " bytes)";
+    return shown;
 }

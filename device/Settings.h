@@ -184,4 +184,9 @@ std::optional<std::wstring> ReadBiosVersion();
 wchar_t BoardLetter(int code);
 
 std::string Utf8(const std::wstring& text);
+// Text from outside (a file, a command line) as a message may show it: control characters
+// escaped (\x1b, \u009b), so that no terminal takes them as commands.
+std::string Escaped(std::string_view text);
+// Escaped, and cut short after 60 bytes.
+std::string Shown(std::string_view text);
 std::wstring Wide(const std::string& utf8);
