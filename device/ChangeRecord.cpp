@@ -361,7 +361,6 @@ bool AnyStillDifferent(const std::vector<PutBack>& groups)
 bool Recovery::Failed() const
 {
     return AnyStillDifferent(groups);
-});
 }
 
 Recovery RecoverCutChanges()
