@@ -247,6 +247,144 @@ TEST_P(InterruptionTest, NothingMoreIsSentAndWhatChangedGoesBack)
 INSTANTIATE_TEST_SUITE_P(Points, InterruptionTest, ::testing::ValuesIn(kStopCases),
                          CaseName<StopCase>);
 
+// Ctrl+C right after each call of a change, for every call: up to the change's last read-back it
+// stops the change and all goes back as it was (exit 8); after that the change stands with its
+// own exit code, and the command says that the stop came too late to put anything back.
+TEST_F(ChangeRecoveryTest, AStopAfterAnyCallPutsTheChangeBackUntilTheChangeIsComplete)
+{
+    const std::string profile = TempFile("every-call.txt");
+    Write(profile, "gps = Disable\nwakeup_minute = 30\ngpo1 = High\n");
+    struct Command
+    {
+        const char* what;
+        std::vector<std::string> args;
+        const char* completeAfter; // the change's last call; the ones after it come too late
+    };
+    const Command commands[] = {
+        {"apply", {"apply", profile}, "GetGPSStatus"},
+        {"apply --save", {"apply", profile, "--save"}, "GetGPSStatus"},
+        {"set", {"set", "gpo2=High", "bluetooth=Disable"}, "GetBTStatus"},
+        {"defaults", {"defaults"}, "SetLoadDefault"},
+    };
+    const auto mirror = fake.onCall;
+    // The fake's factory defaults: other outputs, Bluetooth off.
+    const auto device = [&](const std::string& name)
+    {
+        mirror(name);
+        if (name == "SetLoadDefault")
+        {
+            fake.Answer("GetGPOStatus", 1, {1, 1, 1, 1});
+            fake.Answer("GetBTStatus", 1, {0});
+        }
+    };
+    // What the device holds, as get shows it.
+    const auto holds = [&]
+    {
+        fake.onCall = device;
+        Json document = Run({"get", "--json"}).Document();
+        for (const char* member : {"ok", "changed", "errors", "warnings", "recovered"})
+            document.erase(member);
+        return document;
+    };
+    for (const Command& command : commands)
+    {
+        SCOPED_TRACE(command.what);
+        PlausibleDevice();
+        const Json before = holds();
+        fake.ClearCalls();
+        ASSERT_EQ(Run(command.args).code, kExitDone);
+        const std::vector<std::string> calls = fake.CallNames();
+        const Json after = holds();
+        ASSERT_NE(after, before);
+        const auto complete =
+            std::find(calls.rbegin(), calls.rend(), command.completeAfter).base() - calls.begin();
+        // The last call, Disconnect, comes after the command has ended.
+        for (size_t n = 1; n + 1 < calls.size(); ++n)
+        {
+            SCOPED_TRACE("stopped after call " + std::to_string(n) + ": " + calls[n - 1]);
+            PlausibleDevice();
+            ::ResetEvent(stop.Stop());
+            fake.ClearCalls();
+            size_t count = 0;
+            fake.onCall = [&](const std::string& name)
+            {
+                device(name);
+                if (++count == n)
+                    stop.OnControl(CTRL_C_EVENT);
+            };
+            std::vector<std::string> args = command.args;
+            args.push_back("--json");
+            const Result result = Run(args);
+            ::ResetEvent(stop.Stop());
+            const bool bInTime = n <= static_cast<size_t>(complete);
+            EXPECT_EQ(result.code, bInTime ? kExitInterrupted : kExitDone) << result.err;
+            EXPECT_EQ(holds(), bInTime ? before : after);
+            const Json document = result.Document();
+            if (bInTime)
+                EXPECT_FALSE(document.contains("warnings")) << result.err;
+            else
+                EXPECT_EQ(document["warnings"],
+                          Json::array({"interrupted after the change was complete: nothing put "
+                                       "back"}));
+            EXPECT_THAT(Records(), IsEmpty());
+        }
+    }
+    std::remove(profile.c_str());
+}
+
+// The records are replaced, never removed first: a kill at any instruction finds one.
+TEST_F(ChangeRecoveryTest, ARecordIsReplacedOnlyOnceItsSuccessorIsWritten)
+{
+    ChangeRecord record;
+    std::string error;
+    ASSERT_TRUE(record.Write("quorvexctl apply", {{&kGPO, {0, 0, 0, 0}}, {&kGPS, {1}}}, error));
+    ASSERT_THAT(Records(), SizeIs(1));
+    const std::wstring first = Records()[0];
+    ASSERT_TRUE(record.Write("quorvexctl apply", {{&kGPO, {0, 0, 0, 0}}}, error));
+    ASSERT_THAT(Records(), SizeIs(1));
+    EXPECT_NE(Records()[0], first);
+
+    // Where the next one cannot be written, the last one stays whole.
+    const std::wstring kept = Records()[0];
+    const std::wstring file = FakeDevice::RecordFolder() + L"-file";
+    std::ofstream(std::filesystem::path(file)) << "not a folder";
+    SetChangeRecordFolder(file);
+    EXPECT_FALSE(record.Write("quorvexctl apply", {{&kGPO, {0, 0, 0, 0}}}, error));
+    SetChangeRecordFolder(FakeDevice::RecordFolder());
+    EXPECT_THAT(error, HasSubstr("-file cannot be used: it is a file, not a folder"));
+    EXPECT_THAT(Records(), ElementsAre(kept));
+    record.Remove();
+    EXPECT_THAT(Records(), IsEmpty());
+
+    // quorvexctl says so, and sends nothing.
+    SetChangeRecordFolder(file);
+    const Result result = Run({"set", "gps=Disable"});
+    SetChangeRecordFolder(FakeDevice::RecordFolder());
+    ::DeleteFileW(file.c_str());
+    EXPECT_EQ(result.code, kExitDeviceFailed);
+    EXPECT_THAT(result.err, HasSubstr("nothing sent: the folder "));
+    EXPECT_THAT(result.err, HasSubstr("cannot be used: it is a file, not a folder"));
+    EXPECT_THAT(SetCalls(), IsEmpty());
+}
+
+// Any user can write a record: what it says is shown, never obeyed by the console.
+TEST_F(ChangeRecoveryTest, TextFromARecordIsShownWithItsControlCharactersEscaped)
+{
+    fake.Answer("GetGPSStatus", 1, {0});
+    FakeDevice::LeaveRecord("# Quorvex change record, format 1\r\n"
+                            "program = evil\x1b]0;owned\x07 \xc2\x9b"
+                            "2J\r\n"
+                            "GetGPSStatus = 1\r\n");
+    FakeDevice::LeaveRecord("# Quorvex change record, format 1\r\nGet\x1b[2J = 1\r\n",
+                            L"0001d96f5e8a1b00-4242.change");
+    const Result result = Run({"get", "gps"});
+    EXPECT_EQ(result.code, kExitDone) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("a change by evil\\x1b]0;owned\\x07 \\u009b2J was cut off"));
+    EXPECT_THAT(result.err, HasSubstr("names \"Get\\x1b[2J\", which is no group"));
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(result.err.find("\xc2\x9b"), std::string::npos);
+}
+
 // Output is data: a write that fails is a failure, said on standard error, with its own exit code;
 // watch and events end at once, letting the device go.
 TEST_F(QuorvexctlTest, OutputThatCannotBeWrittenIsAFailure)

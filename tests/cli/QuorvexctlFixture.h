@@ -91,7 +91,26 @@ public:
     QuorvexctlTest()
     {
         SetPcClock(&clock);
-        // Settings of a plausible device: every group readable.
+        PlausibleDevice();
+        fake.onCall = [this](const std::string& name)
+        {
+            for (const Mirror& mirror : kMirrors)
+                if (name == mirror.set && !refused.count(name) && !ignored.count(name) &&
+                    (!keptOnly.count(name) || fake.CountOf(name) <= keptOnly[name]))
+                {
+                    const std::vector<int> inputs = fake.Calls().back().inputs;
+                    std::vector<int> outputs;
+                    for (int index : mirror.order)
+                        outputs.push_back(inputs[static_cast<size_t>(index)]);
+                    fake.Answer(mirror.get, 1, outputs);
+                }
+        };
+    }
+    ~QuorvexctlTest() override { SetPcClock(nullptr); }
+
+    // Settings of a plausible device: every group readable.
+    void PlausibleDevice()
+    {
         fake.Answer("GetStartupShutdownOption", 1, {0});
         fake.Answer("GetDelayTimeOption", 1, {1, 0, 1, 0});
         fake.Answer("GetRTCStatus", 1, {0});
@@ -110,21 +129,7 @@ public:
         fake.Answer("GetSupplyVoltage", 1, {12600});
         fake.Answer("GetPowerType", 1, {3});
         fake.Answer("GetGPIStatus", 1, {0, 1, 0, 0, 1});
-        fake.onCall = [this](const std::string& name)
-        {
-            for (const Mirror& mirror : kMirrors)
-                if (name == mirror.set && !refused.count(name) && !ignored.count(name) &&
-                    (!keptOnly.count(name) || fake.CountOf(name) <= keptOnly[name]))
-                {
-                    const std::vector<int> inputs = fake.Calls().back().inputs;
-                    std::vector<int> outputs;
-                    for (int index : mirror.order)
-                        outputs.push_back(inputs[static_cast<size_t>(index)]);
-                    fake.Answer(mirror.get, 1, outputs);
-                }
-        };
     }
-    ~QuorvexctlTest() override { SetPcClock(nullptr); }
 
     // The device answers the operation with a failure.
     void Refuse(const std::string& name)
