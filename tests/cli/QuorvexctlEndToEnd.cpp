@@ -330,15 +330,25 @@ TEST_F(QuorvexctlEndToEnd, TheNextCommandFindsWhatTheLastOneSet)
 
 // A process killed at any point of a change (an agent's time-out, a vehicle losing power): the
 // simulator ends the process after its N-th call, for every N from the first Set to the last
-// read-back, and the next command finds the device exactly as before.
-TEST_F(QuorvexctlEndToEnd, AChangeKilledAtAnyPointIsPutBackByTheNextCommand)
+// read-back (of the change, or of its put-back when a group is refused), and the next command
+// finds the device exactly as before and says what it put back.
+class KilledChange : public QuorvexctlEndToEnd, public ::testing::WithParamInterface<const char*>
 {
+};
+
+TEST_P(KilledChange, IsPutBackByTheNextCommandAtAnyPoint)
+{
+    const std::string refused = GetParam();
+    // The simulator's scenario: what it refuses, and more.
+    const auto scenario = [&](const std::wstring& more)
+    { return refused.empty() ? more : std::wstring(refused.begin(), refused.end()) + L";" + more; };
     const std::wstring profile = Path(L"three groups.txt");
     Write(profile, "gps = Disable\nwakeup_minute = 30\ngpo1 = High\n");
     const std::wstring apply = L"apply \"" + profile + L"\"";
     // Which calls are the Sets and read-backs: a whole run on a vehicle of its own.
     const std::wstring log = Path(L"calls.log");
-    ASSERT_EQ(Run(apply, Path(L"counted.txt"), L"log=" + log).code, 0u);
+    const CommandOutput whole = Run(apply, Path(L"counted.txt"), scenario(L"log=" + log));
+    ASSERT_EQ(whole.code, refused.empty() ? 0u : 1u) << whole.err;
     const std::vector<std::string> calls = Lines(FileText(log));
     size_t first = 0;
     while (first < calls.size() && calls[first].find(" Set") == std::string::npos)
@@ -351,7 +361,8 @@ TEST_F(QuorvexctlEndToEnd, AChangeKilledAtAnyPointIsPutBackByTheNextCommand)
     {
         SCOPED_TRACE("killed after call " + std::to_string(n) + ": " + calls[n - 1]);
         const std::wstring flash = Path((L"vehicle " + std::to_wstring(n) + L".txt").c_str());
-        const CommandOutput killed = Run(apply, flash, L"die_after=" + std::to_wstring(n));
+        const CommandOutput killed =
+            Run(apply, flash, scenario(L"die_after=" + std::to_wstring(n)));
         EXPECT_EQ(killed.code, 99u) << killed.err; // the simulator's own exit code
         const CommandOutput next = Run(L"get wakeup_minute gpo1 gps --json", flash);
         EXPECT_EQ(next.code, 0u) << next.err;
@@ -365,6 +376,10 @@ TEST_F(QuorvexctlEndToEnd, AChangeKilledAtAnyPointIsPutBackByTheNextCommand)
         EXPECT_EQ(Json::parse(Run(L"get gps --json", flash).out).contains("recovered"), false);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, KilledChange, ::testing::Values("", "fail=SetGPSControl"),
+                         [](const auto& info)
+                         { return *info.param ? "WhileItIsPutBack" : "WhileItIsSent"; });
 
 TEST_F(QuorvexctlEndToEnd, WithoutTheLibraryItSaysSoAndEndsWithFour)
 {
