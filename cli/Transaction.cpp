@@ -193,9 +193,11 @@ void PutBack(Session& session, Transaction& transaction)
 {
     // The record now names only what goes back. Should it fail to be written, the change's own
     // record stays, and holds the same values of these groups and of more.
-    std::string ignored;
     if (!transaction.sent.empty())
+    {
+        std::string ignored;
         Record(session, transaction, transaction.sent, ignored);
+    }
     for (auto restore = transaction.sent.rbegin(); restore != transaction.sent.rend(); ++restore)
     {
         const Group& restored = **restore;

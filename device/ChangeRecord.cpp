@@ -261,9 +261,8 @@ PutBack PutGroupBack(const GroupValues& record)
 
 std::vector<PutBack> PutGroupsBack(const std::vector<GroupValues>& groups)
 {
-    std::vector<PutBack> results;
-    for (const GroupValues& group : groups)
-        results.push_back(PutGroupBack(group));
+    std::vector<PutBack> results(groups.size());
+    std::transform(groups.begin(), groups.end(), results.begin(), PutGroupBack);
     return results;
 }
 
