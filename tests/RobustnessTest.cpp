@@ -186,7 +186,7 @@ std::vector<HWND> PushButtons(const CWnd& page)
 }
 } // namespace
 
-TEST_F(RobustnessTest, FailingDeviceShowsQuestionMarksForAnHourWithOnlyTheConnectBox)
+TEST_F(RobustnessTest, FailingDeviceShowsQuestionMarksForAnHourAndABoxForEachFailedSet)
 {
     // Every operation fails, each with one of these results, and writes outputs that must not
     // show; Get_DLL_Version, whose outputs are shown whatever it answers, writes nothing.
@@ -221,6 +221,7 @@ TEST_F(RobustnessTest, FailingDeviceShowsQuestionMarksForAnHourWithOnlyTheConnec
     // is through, every button of the page.
     const ULONGLONG start = ::GetTickCount64();
     const int tabs[] = {1, 2, 3, 4, 0};
+    size_t nSets = 0;
     for (int second = 1; second <= 3600; ++second)
     {
         Advance(1000);
@@ -232,9 +233,12 @@ TEST_F(RobustnessTest, FailingDeviceShowsQuestionMarksForAnHourWithOnlyTheConnec
                 static_cast<int>(::SendMessageW(dlg->m_tabPages.m_hWnd, TCM_GETCURSEL, 0, 0));
             if (tab < 4)
                 for (HWND hButton : PushButtons(*pages[tab]))
+                {
+                    nSets += WindowText(hButton) == L"Set";
                     ::SendMessageW(pages[tab]->m_hWnd, WM_COMMAND,
                                    MAKEWPARAM(::GetDlgCtrlID(hButton), BN_CLICKED),
                                    reinterpret_cast<LPARAM>(hButton));
+                }
         }
         device.ClearCalls();
     }
@@ -243,7 +247,11 @@ TEST_F(RobustnessTest, FailingDeviceShowsQuestionMarksForAnHourWithOnlyTheConnec
 
     for (size_t tab = 0; tab < std::size(pages); ++tab)
         expectQuestionMarks(tab, "after an hour");
-    EXPECT_EQ(seams.boxes.boxes.size(), 1u) << "only the Connect box";
+    // Besides the Connect box, one for each Set, which always fails: the status line is hidden.
+    ASSERT_GT(nSets, 0u);
+    ASSERT_EQ(seams.boxes.boxes.size(), 1 + nSets);
+    for (size_t i = 1; i < seams.boxes.boxes.size(); ++i)
+        EXPECT_THAT(seams.boxes.boxes[i].text, ::testing::EndsWith(L" Failed!!!"));
     EXPECT_EQ(::SendMessageW(dlg->m_dlgTab5.m_listEvent.m_hWnd, LB_GETCOUNT, 0, 0), 0);
 }
 

@@ -101,12 +101,16 @@ int RunDeviceLock()
             Fail("the killed quorvexctl ended with " + std::to_string(killed.code));
         Program window(exe, flash, L"");
         g_program = &window;
+        const std::wstring said =
+            L"A change cut off earlier was put back: GPO1 Low, GPO2 Low, GPO3 Low, GPO4 Low.";
+        const MainWindow::Box box = WaitForStartBox(window);
+        if (box.text != said)
+            Fail("the window found the change cut off and says " + Quoted(box.text));
+        Step("the window says " + Quoted(box.text));
+        PostMessageW(box.window, WM_COMMAND, IDOK, 0);
         MainWindow main = MainWindow::Find(window);
-        const std::wstring status = Text(main.status);
-        if (status != L"A change cut off earlier was put back: GPO1 Low, GPO2 Low, GPO3 Low, GPO4 "
-                      L"Low.")
-            Fail("the window found the change cut off and says " + Quoted(status));
-        Step("the window says " + Quoted(status));
+        if (const std::wstring status = Text(main.status); status != said)
+            Fail("the window's status line says " + Quoted(status));
         main.Select(kIO);
         ExpectFields(main.Page(kIO), "\"I/O\" after the put-back: GPO1-4", kGPOFields,
                      {L"Low", L"Low", L"Low", L"Low"});
