@@ -121,9 +121,9 @@ void CScreenFit::RecordLayout()
 // window's DPI, as the templates' dialog units do.
 void CScreenFit::LayOutPages()
 {
-    // A tab control paints itself at once on a new item size, even before the window shows (7 of
-    // the 10 ms the first layout took under Wine); the window is painted whole when it shows, and
-    // again after a DPI change.
+    // A tab control paints itself at once on a new item size, even before the window shows, and
+    // that paint is most of the first layout's cost (figures in docs/robustness.md); the window is
+    // painted whole when it shows, and again after a DPI change.
     ::SendMessageW(m_pTabs->m_hWnd, WM_SETREDRAW, FALSE, 0);
     m_pTabs->SetItemSize({Scaled(m_tabItem.cx, m_nDpi, m_nLayoutDpi),
                           Scaled(m_tabItem.cy, m_nDpi, m_nLayoutDpi) + Scaled(20, m_nDpi, 96)});

@@ -30,7 +30,7 @@ int wmain(int argc, wchar_t** argv)
 
     // A console shows the UTF-8 written to it. Where neither stream is one (a script's files or
     // pipes) the console is not asked: under Wine that call waits for the console's host to start,
-    // which cost a start from a script about 25 ms.
+    // a wait a script's start need not pay (figures in docs/robustness.md).
     const auto isConsole = [](DWORD stream)
     {
         DWORD mode = 0;
