@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include "app/AboutDlg.h"
@@ -14,8 +15,16 @@
 
 namespace
 {
-// What the status line says of a change that was cut off; empty when there was none.
-std::wstring RecoveryText(const Recovery& recovery)
+// What the window says of a change that was cut off: the status line's text (empty when there
+// was none) and, when settings were changed behind the technician's back or the vehicle needs
+// attention, the type of the one message box that says it too.
+struct RecoveryNotice
+{
+    std::wstring text;
+    std::optional<UINT> nBoxType;
+};
+
+RecoveryNotice NoticeOf(const Recovery& recovery)
 {
     std::wstring restored;
     std::wstring different;
@@ -30,15 +39,18 @@ std::wstring RecoveryText(const Recovery& recovery)
                     TextOf(setting, group.before[slot]);
         }
     if (!different.empty())
-        return L"A change cut off earlier could not be put back (" + different +
-               L" expected). The vehicle needs attention.";
+        return {L"A change cut off earlier could not be put back (" + different +
+                    L" expected). The vehicle needs attention.",
+                MB_ICONEXCLAMATION};
     if (!recovery.damaged.empty())
-        return L"A damaged change record was not acted on: " + Wide(recovery.damaged.front()) +
-               L".";
+        return {L"A damaged change record was not acted on: " + Wide(recovery.damaged.front()) +
+                    L".",
+                MB_ICONEXCLAMATION};
+    if (!restored.empty())
+        return {L"A change cut off earlier was put back: " + restored + L".", MB_OK};
     if (!recovery.groups.empty())
-        return restored.empty() ? L"A change cut off earlier had not reached the device."
-                                : L"A change cut off earlier was put back: " + restored + L".";
-    return L"";
+        return {L"A change cut off earlier had not reached the device.", std::nullopt};
+    return {};
 }
 
 // How long the window waits for a command of quorvexctl to finish with the device before it starts
@@ -176,15 +188,10 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
         // Before anything is read: a change another program began and could not finish (killed,
         // or the vehicle lost power) is put back. The technician must learn of settings changed
         // behind their back, and of a vehicle that needs attention.
-        const Recovery recovery = RecoverCutChanges();
-        recovered = RecoveryText(recovery);
-        const bool bRestored =
-            std::any_of(recovery.groups.begin(), recovery.groups.end(),
-                        [](const PutBack& group) { return group.outcome == PutBack::Restored; });
-        if (recovery.Failed() || !recovery.damaged.empty())
-            MessageBox(recovered.c_str(), nullptr, MB_ICONEXCLAMATION);
-        else if (bRestored)
-            MessageBox(recovered.c_str(), nullptr, MB_OK);
+        const RecoveryNotice cutOff = NoticeOf(RecoverCutChanges());
+        recovered = cutOff.text;
+        if (cutOff.nBoxType)
+            MessageBox(recovered.c_str(), nullptr, *cutOff.nBoxType);
     }
 
     // The administrator's notices, which the status line then shows for the whole run, so that
