@@ -6,9 +6,7 @@
 #include <string>
 
 #include "app/AboutDlg.h"
-#include "device/ChangePolicy.h"
-#include "device/ChangeRecord.h"
-#include "device/DeviceLock.h"
+#include "device/DeviceSession.h"
 #include "device/Quorvex.h"
 #include "device/Settings.h"
 #include "res/resource.h"
@@ -28,16 +26,14 @@ RecoveryNotice NoticeOf(const Recovery& recovery)
 {
     std::wstring restored;
     std::wstring different;
-    for (const PutBack& group : recovery.groups)
-        for (const Setting& setting : Settings())
-        {
-            if (setting.group != group.group || group.outcome == PutBack::AsBefore)
-                continue;
-            const auto slot = static_cast<size_t>(setting.slot);
-            std::wstring& list = group.outcome == PutBack::Restored ? restored : different;
-            list += (list.empty() ? L"" : L", ") + Wide(setting.label) + L" " +
-                    TextOf(setting, group.before[slot]);
-        }
+    for (const RecoveredSetting& found : recovery.Settings())
+    {
+        if (found.outcome == PutBack::AsBefore)
+            continue;
+        std::wstring& list = found.outcome == PutBack::Restored ? restored : different;
+        list += (list.empty() ? L"" : L", ") + Wide(found.setting->label) + L" " +
+                TextOf(*found.setting, found.before);
+    }
     if (!different.empty())
         return {L"A change cut off earlier could not be put back (" + different +
                     L" expected). The vehicle needs attention.",
@@ -150,20 +146,19 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     m_editStatus.SetWindowText(dllPart);
 
     std::wstring recovered;
-    m_bDeviceHeld = DeviceLock().Acquire(DeviceUser::Window, kDeviceWaitMs);
-    if (!m_bDeviceHeld)
+    if (!m_device.Take(kDeviceWaitMs))
     {
         // Connected, the window would talk to the device in the middle of the other program's
         // work; so it starts as it does without a device.
         const std::wstring text =
-            L"The device is in use by " + HolderText(DeviceLock().Holder()) +
+            L"The device is in use by " + m_device.Failure().text +
             L".\n\nQuorvex Utility starts without the device: every value shows \"?\". Close it "
             L"and start it again when the other program has finished.";
         MessageBox(text.c_str(), nullptr, MB_ICONEXCLAMATION);
     }
-    else if (Connect() != 1)
+    else if (!m_device.Connect())
     {
-        MessageBox(L"Connect to device failed!!!", nullptr, MB_ICONEXCLAMATION);
+        MessageBox(m_device.Failure().text.c_str(), nullptr, MB_ICONEXCLAMATION);
     }
     else
     {
@@ -185,10 +180,10 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
         int blResult = GetBLVersion(&bl);
         versionLine += part(L"MCU BL", blResult, L"%d", bl);
         m_editStatus.SetWindowText(versionLine.c_str());
-        // Before anything is read: a change another program began and could not finish (killed,
-        // or the vehicle lost power) is put back. The technician must learn of settings changed
-        // behind their back, and of a vehicle that needs attention.
-        const RecoveryNotice cutOff = NoticeOf(RecoverCutChanges());
+        // The connection put back a change another program began and could not finish (killed,
+        // or the vehicle lost power). The technician must learn of settings changed behind their
+        // back, and of a vehicle that needs attention.
+        const RecoveryNotice cutOff = NoticeOf(m_device.Recovered());
         recovered = cutOff.text;
         if (cutOff.nBoxType)
             MessageBox(recovered.c_str(), nullptr, *cutOff.nBoxType);
@@ -199,8 +194,7 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     const auto notice = [](std::wstring& notices, const std::wstring& text)
     { notices += (notices.empty() ? L"" : L" ") + text; };
     // Every value is still shown; nothing that changes the device can be pressed.
-    m_bChangesOff = ChangesTurnedOff();
-    if (m_bChangesOff)
+    if (m_device.ChangesOff())
     {
         for (const Tab& tab : m_tabs)
             if (tab.settings)
@@ -211,8 +205,7 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     }
     // Values the policy holds that are no setting's are quorvexctl's to report to the
     // administrator; a technician can do nothing about them.
-    const SettingsPolicy policy = ReadSettingsPolicy();
-    if (!policy.values.empty())
+    if (const SettingsPolicy& policy = m_device.Policy(); !policy.values.empty())
     {
         for (const Tab& tab : m_tabs)
             if (tab.settings)
@@ -291,15 +284,19 @@ CRefreshingPage* CQuorvex_UtilityDlg::SettingsPage(int nTab) const
 
 void CQuorvex_UtilityDlg::OnBnClickedLoadDefault()
 {
-    if (m_bChangesOff)
+    if (m_device.ChangesOff())
         return;
-    if (SetLoadDefault() != 1)
+    // Unlike quorvexctl's defaults, no change record: the technician asked for the factory
+    // settings and sees them read back at once, and nothing here can stop the window half-way
+    // through a change of its own; if it is killed during the call, the device holds either
+    // the old settings or the defaults, and the next start reads whichever it is.
+    if (kLoadDefault.send() != 1)
     {
-        m_editStatus.SetWindowText(L"Load Default Failed!!!");
+        m_editStatus.SetWindowText(kLoadDefault.call.Failed().c_str());
         MessageBox(L"Loading factory default settings failed!!!", nullptr, MB_ICONEXCLAMATION);
         return;
     }
-    m_editStatus.SetWindowText(L"Load Default Success.");
+    m_editStatus.SetWindowText(kLoadDefault.call.Succeeded().c_str());
     MessageBox(L"Loading factory default settings successfully.", nullptr, MB_OK);
 
     // Every page reads again: the current one now, the others when next shown.
@@ -312,15 +309,15 @@ void CQuorvex_UtilityDlg::OnBnClickedLoadDefault()
 
 void CQuorvex_UtilityDlg::OnBnClickedSave()
 {
-    if (m_bChangesOff)
+    if (m_device.ChangesOff())
         return;
-    if (SetFlashUpdate() != 1)
+    if (kFlashUpdate.send() != 1)
     {
-        m_editStatus.SetWindowText(L"Update Flash Failed!!!");
+        m_editStatus.SetWindowText(kFlashUpdate.call.Failed().c_str());
         MessageBox(L"Failed to save settings!!!", nullptr, MB_ICONEXCLAMATION);
         return;
     }
-    m_editStatus.SetWindowText(L"Update Flash Success.");
+    m_editStatus.SetWindowText(kFlashUpdate.call.Succeeded().c_str());
     MessageBox(L"The following settings have been saved :\n\n"
                L"1. Startup/Shutdown voltage\n"
                L"2. Power On/Off Delay Timer\n"
@@ -370,10 +367,5 @@ void CQuorvex_UtilityDlg::OnDestroy()
 {
     CDialog::OnDestroy();
     m_screenFit.Release();
-    // Without the device, a Disconnect could end the session of the program that holds it.
-    if (!m_bDeviceHeld)
-        return;
-    Disconnect();
-    DeviceLock().Release();
-    m_bDeviceHeld = false;
+    m_device.Close();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/ScreenFit.h"
+#include "device/DeviceSession.h"
 #include "events/EventPage.h"
 #include "pages/System1Page.h"
 #include "pages/System2Page.h"
@@ -29,8 +30,8 @@ public:
     CIOPage m_dlgTab3;
     CModulePage m_dlgTab4;
     CEventPage m_dlgTab5;
-    bool m_bDeviceHeld = false; // from Connect to Disconnect no other program uses the device
-    bool m_bChangesOff = false; // by the administrator's policy, read once at start
+    // Held from start-up to OnDestroy: no other program uses the device meanwhile.
+    DeviceSession m_device{DeviceUser::Window, DeviceSession::DisconnectAlways};
     // What the administrator's policies turn off, said in the status line; empty: it is hidden.
     std::wstring m_strNotice;
 

@@ -1,4 +1,4 @@
-#include "cli/Quorvexctl.h"
+#include "cli/Interruption.h"
 
 namespace
 {

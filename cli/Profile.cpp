@@ -6,14 +6,6 @@
 
 namespace
 {
-std::string Trim(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
-
 // UTF-16 with its byte-order mark (as Windows PowerShell 5.1 writes with > and Out-File) turned
 // into UTF-8; false if the bytes end in the middle of a character or are no UTF-16.
 bool FromUtf16(std::string_view bytes, bool bBigEndian, std::string& text)
@@ -50,7 +42,7 @@ std::optional<std::string> FormatOf(std::string_view line)
     const std::string_view header = kProfileHeader;
     if (line.substr(0, header.size()) != header)
         return std::nullopt;
-    return Trim(line.substr(header.size()));
+    return std::string(Trimmed(line.substr(header.size())));
 }
 } // namespace
 
@@ -131,7 +123,7 @@ bool ParseProfile(std::string_view bytes, const std::string& name,
                              " only (a newer quorvexctl may read it)");
             continue;
         }
-        const std::string setting = Trim(line.substr(0, line.find('#')));
+        const std::string setting(Trimmed(line.substr(0, line.find('#'))));
         if (setting.empty())
             continue;
         const size_t equals = setting.find('=');
@@ -139,8 +131,9 @@ bool ParseProfile(std::string_view bytes, const std::string& name,
         const std::optional<std::string> error =
             equals == std::string::npos
                 ? std::optional<std::string>("\"" + Shown(setting) + "\" is not setting = value")
-                : Resolve(Trim(std::string_view(setting).substr(0, equals)),
-                          Trim(std::string_view(setting).substr(equals + 1)), found, assignment);
+                : Resolve(std::string(Trimmed(std::string_view(setting).substr(0, equals))),
+                          std::string(Trimmed(std::string_view(setting).substr(equals + 1))), found,
+                          assignment);
         if (error)
         {
             fail(number, *error);

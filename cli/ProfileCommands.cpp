@@ -5,42 +5,16 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
+#include "device/WholeFile.h"
 #include "cli/Transaction.h"
 #include "device/ChangePolicy.h"
 #include "device/PcClock.h"
 
 namespace
 {
-// Writes beside the file and then moves the new file over it, so an interrupted export leaves
-// the old profile whole.
-bool WriteWhole(const std::filesystem::path& path, const std::string& text, std::string& error)
-{
-    std::filesystem::path temporary = path;
-    temporary += L"." + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
-    const HANDLE hFile = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-    {
-        error = Utf8(SystemMessage(::GetLastError()));
-        return false;
-    }
-    DWORD written = 0;
-    bool ok = ::WriteFile(hFile, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-              written == text.size() && ::FlushFileBuffers(hFile);
-    ::CloseHandle(hFile);
-    ok = ok && ::MoveFileExW(temporary.c_str(), path.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok)
-    {
-        error = Utf8(SystemMessage(::GetLastError()));
-        ::DeleteFileW(temporary.c_str());
-    }
-    return ok;
-}
-
 int Export(Session& session, const std::string& file)
 {
-    if (file == "-" && session.Json())
+    if (file == "-" && session.AsJson())
     {
         session.Fail("export - writes the profile to standard output, where --json cannot go too",
                      kExitUsage);
@@ -95,14 +69,15 @@ int Export(Session& session, const std::string& file)
     std::string text;
     for (char c : profile.str())
         text += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    std::string error;
-    if (!WriteWhole(PathOf(file), text, error))
+    // An interrupted export leaves the old profile whole.
+    if (const DWORD error = WriteWhole(PathOf(file).wstring(), text, Existing::Replace))
     {
-        session.Fail("cannot write " + file + ": " + error + "; the file is left as it was",
+        session.Fail("cannot write " + file + ": " + Utf8(SystemMessage(error)) +
+                         "; the file is left as it was",
                      kExitOutputLost);
         return session.Exit();
     }
-    if (session.Json())
+    if (session.AsJson())
         session.Print(Json{{"file", file}, {"settings", count}});
     else
         session.Out() << "Exported " << count << " settings to " << file << '\n';
@@ -206,7 +181,7 @@ bool ReadWanted(Session& session, Wanted& wanted)
 {
     if (!wanted.Policy())
         return ReadProfile(session, wanted.file, wanted.assignments);
-    const SettingsPolicy policy = ReadSettingsPolicy();
+    const SettingsPolicy policy = session.Policy();
     for (const std::string& problem : policy.problems)
         session.Warn(problem);
     for (const PolicyValue& value : policy.values)
@@ -231,7 +206,7 @@ int Apply(Session& session, Wanted& wanted, bool bSave, bool bDryRun)
     if (wanted.assignments.empty() && wanted.Policy())
     {
         // Nothing is saved either: flash would take whatever a technician left in the device.
-        if (session.Json())
+        if (session.AsJson())
             session.Print(Json{wanted.Source(),
                                {"dry_run", bDryRun},
                                {"settings", Json::array()},
@@ -254,8 +229,9 @@ int Apply(Session& session, Wanted& wanted, bool bSave, bool bDryRun)
                          wanted.Noun());
         else if (session.Interrupted())
             Interrupt(session, transaction);
-        else if (SetFlashUpdate() != 1)
-            session.Fail("SetFlashUpdate failed: the settings are not saved to flash",
+        else if (kFlashUpdate.send() != 1)
+            session.Fail(std::string(kFlashUpdate.call.name) +
+                             " failed: the settings are not saved to flash",
                          transaction.Count(Status::Changed) > 0 ? kExitPartlyApplied
                                                                 : kExitDeviceFailed);
         else
@@ -265,7 +241,7 @@ int Apply(Session& session, Wanted& wanted, bool bSave, bool bDryRun)
         }
     }
 
-    if (session.Json())
+    if (session.AsJson())
     {
         session.Print(Json{wanted.Source(),
                            {"dry_run", bDryRun},
@@ -299,7 +275,7 @@ int Check(Session& session, Wanted& wanted)
     // A policy that sets nothing is held by every device.
     if (wanted.assignments.empty() && wanted.Policy())
     {
-        if (session.Json())
+        if (session.AsJson())
             session.Print(Json{wanted.Source(), {"matches", true}, {"settings", Json::array()}});
         else
             SayNoPolicy(session, "the device holds it");
@@ -313,7 +289,7 @@ int Check(Session& session, Wanted& wanted)
     const int nDiffer = transaction.Count(Status::Differs);
     if (nDiffer > 0)
         session.Differs();
-    if (session.Json())
+    if (session.AsJson())
     {
         session.Print(Json{
             wanted.Source(), {"matches", nDiffer == 0}, {"settings", OutcomesJson(transaction)}});

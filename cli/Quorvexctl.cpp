@@ -61,6 +61,64 @@ int Help(Session& session, CLI::App& app, const std::string& topic)
     }
     return session.Exit();
 }
+
+// The global options and the first word that is none of them, parsed again on their own after
+// the command line failed: the command's own options are not known then.
+struct Globals
+{
+    bool bJson = false;
+    std::string word;
+};
+
+Globals GlobalsOf(const std::vector<std::string>& args)
+{
+    CLI::App globals;
+    globals.allow_extras();
+    Globals found;
+    bool bQuiet = false;
+    std::string wait;
+    globals.add_flag("--json", found.bJson);
+    globals.add_flag("-q,--quiet", bQuiet);
+    globals.add_option("--wait", wait);
+    try
+    {
+        globals.parse(std::vector<std::string>(args.rbegin(), args.rend()));
+    }
+    catch (const CLI::ParseError&)
+    {
+        return found; // what was parsed before the error still counts
+    }
+    for (const std::string& extra : globals.remaining())
+        if (extra.rfind('-', 0) != 0)
+        {
+            found.word = extra;
+            break;
+        }
+    return found;
+}
+
+// The message, and for a script that asked for JSON, which reads only standard output, a
+// document too. A word that names no command is said as such; CLI11 would only say that a
+// command is missing.
+int UsageError(CLI::App& app, const std::vector<std::string>& args, const CLI::ParseError& error,
+               Console& console)
+{
+    const Globals globals = GlobalsOf(args);
+    std::string message = error.what();
+    if (app.get_subcommands().empty() && !globals.word.empty() &&
+        app.get_subcommands([&](CLI::App* known) { return known->get_name() == globals.word; })
+            .empty())
+    {
+        message = "unknown command \"" + globals.word + "\"; \"quorvexctl help\" lists them";
+        console.err << "quorvexctl: " << message << std::endl;
+    }
+    else if (app.exit(error, console.out, console.err) == 0)
+        return kExitDone; // --help
+    if (globals.bJson)
+        console.out << Dump(Json{{"ok", false}, {"changed", false}, {"errors", {message}}}, 2)
+                    << std::endl;
+    return kExitUsage;
+}
 } // namespace
 
 CLI::Validator Decimal(long long min, long long max)
@@ -87,23 +145,10 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
 {
     CLI::App app{"The Quorvex vehicle computer's power-management MCU from a command line.\n"
                  "Results go to standard output, messages to standard error. One program uses\n"
-                 "the device at a time: a command waits --wait seconds for another to finish.\n"
-                 "Exit codes:\n"
-                 "  0  done (check: the device holds the profile)\n"
-                 "  1  the device refused or failed; nothing changed, or all was put back\n"
-                 "  2  a wrong command line or profile; nothing sent\n"
-                 "  3  changes are left on the device that could not be put back: the vehicle\n"
-                 "     needs attention (each setting's status says which)\n"
-                 "  4  no usable Quorvex.dll\n"
-                 "  5  the device is in use by the window or another quorvexctl\n"
-                 "  6  check: the device holds other values than the profile\n"
-                 "  7  changes are turned off by the administrator (set, defaults, save and\n"
-                 "     apply refuse; Group Policy ReadOnly): nothing sent\n"
-                 "  8  interrupted (Ctrl+C, the console closed, logoff, shutdown): nothing\n"
-                 "     more sent, and what the command changed put back\n"
-                 "  9  the results could not be written (standard output or the file)\n"
-                 "A change cut off by a kill or a power loss is put back by the next command\n"
-                 "(or the window) that takes the device, which says so.",
+                 "the device at a time: a command waits --wait seconds for another to finish.\n" +
+                     ExitCodesHelp() +
+                     "A change cut off by a kill or a power loss is put back by the next command\n"
+                     "(or the window) that takes the device, which says so.",
                  "quorvexctl"};
     app.require_subcommand(1);
     app.fallthrough();
@@ -138,38 +183,13 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
     AddWriteCommands(app, chosen);
     AddProfileCommands(app, chosen);
 
-    // A script that asked for JSON reads only standard output: a wrong command line gives a
-    // document too.
-    const auto usageDocument = [&](const std::string& error)
-    {
-        if (std::find(args.begin(), args.end(), "--json") != args.end())
-            console.out << Dump(Json{{"ok", false}, {"changed", false}, {"errors", {error}}}, 2)
-                        << std::endl;
-        return kExitUsage;
-    };
-    // The command is the first argument that is no option and not --wait's value; CLI11 would only
-    // say that a command is missing.
-    auto command = args.begin();
-    while (command != args.end() && command->rfind('-', 0) == 0)
-        command += *command == "--wait" && command + 1 != args.end() ? 2 : 1;
-    if (command != args.end() &&
-        app.get_subcommands([&](CLI::App* known) { return known->get_name() == *command; }).empty())
-    {
-        const std::string error =
-            "unknown command \"" + *command + "\"; \"quorvexctl help\" lists them";
-        console.err << "quorvexctl: " << error << std::endl;
-        return usageDocument(error);
-    }
     try
     {
-        std::vector<std::string> reversed(args.rbegin(), args.rend());
-        app.parse(reversed);
+        app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
     }
     catch (const CLI::ParseError& error)
     {
-        if (app.exit(error, console.out, console.err) == 0)
-            return kExitDone; // --help
-        return usageDocument(error.what());
+        return UsageError(app, args, error, console);
     }
 
     Session session(console, bJson, bQuiet, nWaitSeconds);
@@ -178,7 +198,7 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
     chosen(session);
     session.SayLateStop();
     // One JSON document whatever happened, for a script that reads nothing else.
-    if (session.Json() && !session.Printed() &&
+    if (session.AsJson() && !session.Printed() &&
         (!session.OwnOutput() || session.Exit() != kExitDone))
         session.Print(Json::object());
     session.Flush();

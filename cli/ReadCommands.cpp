@@ -6,6 +6,7 @@
 
 #include "cli/Commands.h"
 #include "device/PcClock.h"
+#include "device/Quorvex.h"
 
 namespace
 {
@@ -31,10 +32,11 @@ int Info(Session& session)
         const char* name;
         const char* getName;
         int (*get)(int*);
+        bool bLetter; // shown as the board's letter, with the code beside it
     };
-    const Version versions[] = {{"board", "GetHWVersion", GetHWVersion},
-                                {"mcu_dtp", "GetDTPVersion", GetDTPVersion},
-                                {"mcu_bl", "GetBLVersion", GetBLVersion}};
+    const Version versions[] = {{"board", "GetHWVersion", GetHWVersion, true},
+                                {"mcu_dtp", "GetDTPVersion", GetDTPVersion, false},
+                                {"mcu_bl", "GetBLVersion", GetBLVersion, false}};
     for (const Version& version : versions)
     {
         int value = 0;
@@ -44,13 +46,12 @@ int Info(Session& session)
             show(version.name, UnknownJson(), "?");
             continue;
         }
-        const std::string shown = version.get == GetHWVersion
-                                      ? Utf8(std::wstring(1, BoardLetter(value)))
-                                      : std::to_string(value);
+        const std::string shown =
+            version.bLetter ? Utf8(std::wstring(1, BoardLetter(value))) : std::to_string(value);
         show(version.name, Json{{"text", shown}, {"code", value}},
-             version.get == GetHWVersion ? shown + "  (" + std::to_string(value) + ")" : shown);
+             version.bLetter ? shown + "  (" + std::to_string(value) + ")" : shown);
     }
-    if (session.Json())
+    if (session.AsJson())
     {
         ShowSettings(session, {FindSetting("mcu_version"), FindSetting("bios_version")}, document);
         session.Print(document);
@@ -83,9 +84,8 @@ int Get(Session& session, const std::vector<std::string>& names)
         else if (const Setting* setting = FindSetting(name))
             add(setting);
         else
-            session.Fail("unknown group or setting \"" + name +
-                             "\"; groups: system1, system2, io, module (quorvexctl help settings "
-                             "lists the settings)",
+            session.Fail("unknown group or setting \"" + name + "\"; groups: " + PageList() +
+                             " (quorvexctl help settings lists the settings)",
                          kExitUsage);
     }
     if (session.Exit() != kExitDone)
@@ -98,10 +98,10 @@ int Get(Session& session, const std::vector<std::string>& names)
         return session.Exit();
     Json document = Json::object();
     ShowSettings(session, settings, document);
-    if (!session.Json())
+    if (!session.AsJson())
         return session.Exit();
     // What the administrator set, beside what the device holds.
-    for (const PolicyValue& value : ReadSettingsPolicy().values)
+    for (const PolicyValue& value : session.Policy().values)
         if (document.contains(value.setting->name))
             document[value.setting->name]["policy"] = CodeJson(*value.setting, value.code);
     session.Print(document);
@@ -143,7 +143,7 @@ int Watch(Session& session, DWORD nInterval, int nCount, bool bCsv)
                     (reading.Ok() ? Utf8(TextOf(*setting, code)) : "?");
             csv += "," + (reading.Ok() ? std::to_string(code) : "");
         }
-        session.Data() << (session.Json() ? Dump(sample) : bCsv ? csv : line) << '\n';
+        session.Data() << (session.AsJson() ? Dump(sample) : bCsv ? csv : line) << '\n';
         // Its reader gone (a closed pipe, a full disk): the device is let go at once.
         if (!session.Flush())
             break;
@@ -215,10 +215,10 @@ int Events(Session& session, long long nSeconds)
     constexpr DWORD kCheckMs = 1000;
     if (!session.Load() || !session.Take())
         return session.Exit();
-    SetAlarmOutput(&session.Data(), session.Json());
+    SetAlarmOutput(&session.Data(), session.AsJson());
     // As in the window: registered before the connection opens, so no alarm is missed.
     RegisterSystemAlarmCallBackFunction(PrintAlarms);
-    if (session.Connect() && session.Recover())
+    if (session.Connect())
         for (long long left = nSeconds * 1000; nSeconds == 0 || left > 0; left -= kCheckMs)
         {
             const DWORD slice =
@@ -249,8 +249,7 @@ void AddReadCommands(CLI::App& app, Command& chosen)
 
     CLI::App* get = app.add_subcommand("get", "Read every value, or the named groups and settings");
     auto names = std::make_shared<std::vector<std::string>>();
-    get->add_option("GROUP|SETTING", *names,
-                    "system1, system2, io, module, or a setting (see \"help settings\")");
+    get->add_option("GROUP|SETTING", *names, PageList() + ", or a setting (see \"help settings\")");
     get->footer("Each value shows as the window shows it, then its code.\nExamples:\n"
                 "  quorvexctl get\n  quorvexctl get io gps\n  quorvexctl get --json system2");
     get->callback([&chosen, names]
@@ -279,7 +278,7 @@ void AddReadCommands(CLI::App& app, Command& chosen)
         {
             chosen = [options](Session& session)
             {
-                if (session.Json() && options->bCsv)
+                if (session.AsJson() && options->bCsv)
                 {
                     session.Fail("--csv and --json exclude each other", kExitUsage);
                     return session.Exit();

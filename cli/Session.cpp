@@ -1,40 +1,119 @@
 #include "cli/Session.h"
 
-#include <algorithm>
-#include <cstdio>
-
-std::string Dump(const Json& json, int indent)
+bool Session::Load()
 {
-    return json.dump(indent, ' ', false, Json::error_handler_t::replace);
+    const bool bLoaded = m_device.Load(
+        [this]
+        {
+            std::string error;
+            return m_console.loadLibrary(error) ? std::wstring() : Wide(error);
+        });
+    if (!bLoaded)
+        Fail(Utf8(m_device.Failure().text), kExitNoLibrary);
+    return bLoaded;
 }
 
-std::string Padded(const std::string& name)
+bool Session::Take()
 {
-    std::string padded = name;
-    padded.resize(std::max<size_t>(padded.size() + 1, 17), ' ');
-    return padded;
+    if (m_device.Take(static_cast<DWORD>(m_nWaitSeconds) * 1000, m_console.hStop))
+        return true;
+    const DeviceFailure& failure = m_device.Failure();
+    if (failure.step == DeviceFailure::Stopped)
+    {
+        Fail("interrupted while waiting for the device; nothing sent", kExitInterrupted);
+        return false;
+    }
+    const std::string advice =
+        !failure.holder ? "try again when it has finished"
+        : *failure.holder == DeviceUser::Window
+            ? "close the window and try again"
+            : "wait for that command to end, or give it longer with --wait SECONDS";
+    Fail("the device is in use by " + Utf8(failure.text) + " (waited " +
+             std::to_string(m_nWaitSeconds) + " s); " + advice,
+         kExitBusy);
+    return false;
 }
 
-Json CodeJson(const Setting& setting, int code)
+bool Session::MayChange()
 {
-    return Json{{"text", Utf8(TextOf(setting, code))}, {"code", code}};
+    if (!m_device.ChangesOff())
+        return true;
+    Fail("changes are turned off by the administrator: the policy " + Utf8(kReadOnlyValue) +
+             " under HKLM or HKCU\\" + Utf8(kPolicyKey) + "; nothing sent",
+         kExitTurnedOff);
+    return false;
 }
 
-Json UnknownJson()
+bool Session::Connect()
 {
-    return Json{{"text", "?"}, {"code", nullptr}};
+    if (!m_device.Connect())
+    {
+        Fail(Utf8(m_device.Failure().text));
+        return false;
+    }
+    SayRecovery(m_device.Recovered());
+    return !m_device.Recovered().Failed();
 }
 
-Json ReadingJson(const Setting& setting, const Reading& reading)
+// Whoever takes the device first puts back a change that was cut off, and says so.
+void Session::SayRecovery(const Recovery& recovery)
 {
-    return reading.Ok() ? CodeJson(setting, reading.values[static_cast<size_t>(setting.slot)])
-                        : UnknownJson();
+    if (!recovery.Found())
+        return;
+    const std::string who =
+        "a change by " + (recovery.program.empty() ? "another program" : recovery.program);
+    std::string restored;
+    std::string different;
+    for (const RecoveredSetting& found : recovery.Settings())
+    {
+        const Setting& setting = *found.setting;
+        if (found.outcome == PutBack::Restored)
+            Changed();
+        Json entry{{"setting", setting.name},
+                   {"status", found.outcome == PutBack::AsBefore   ? "unchanged"
+                              : found.outcome == PutBack::Restored ? "restored"
+                                                                   : "still different"},
+                   {"value", CodeJson(setting, found.before)}};
+        if (found.outcome == PutBack::Restored)
+            restored += (restored.empty() ? "" : ", ") + std::string(setting.name) + " " +
+                        Utf8(TextOf(setting, found.before));
+        if (found.outcome == PutBack::StillDifferent)
+        {
+            entry["found"] = found.found ? CodeJson(setting, *found.found) : UnknownJson();
+            if (found.found != found.before)
+                different += (different.empty() ? "" : ", ") + std::string(setting.name) + " is " +
+                             ValueText(setting, found.found) + " (was " +
+                             Utf8(TextOf(setting, found.before)) + ")";
+        }
+        Recovered(entry);
+    }
+    for (const std::string& damaged : recovery.damaged)
+    {
+        Recovered(Json{{"record", damaged}, {"status", "damaged"}});
+        Say("a change record is damaged and was not acted on: " + damaged +
+            "; check the device's settings, then remove the record");
+    }
+    if (recovery.Failed())
+        Fail(who + " was cut off and could not be put back: " + different +
+                 "; the vehicle needs attention (the next command tries again)",
+             kExitPartlyApplied);
+    else if (!recovery.groups.empty())
+        Say(who + " was cut off; " +
+            (restored.empty() ? "it had not reached the device"
+                              : "put back as it was: " + restored));
 }
 
-std::string CodeText(const Setting& setting, int code)
+const Reading& Session::Read(const Group& group, bool bSay)
 {
-    const std::string text = Utf8(TextOf(setting, code));
-    return setting.kind == Kind::Number ? text : text + "  (" + std::to_string(code) + ")";
+    auto found = m_readings.find(&group);
+    if (found != m_readings.end())
+        return found->second;
+    Reading reading;
+    reading.values.assign(static_cast<size_t>(group.count), 0);
+    reading.result = group.read(reading.values.data());
+    if (!reading.Ok() && bSay)
+        Fail(std::string(group.getName) + " failed");
+    return m_readings[&group] = reading;
 }
 
 void ShowSettings(Session& session, const std::vector<const Setting*>& settings, Json& document)
@@ -59,105 +138,9 @@ void ShowSettings(Session& session, const std::vector<const Setting*>& settings,
                        ? CodeText(*setting, reading.values[static_cast<size_t>(setting->slot)])
                        : "?";
         }
-        if (session.Json())
+        if (session.AsJson())
             document[setting->name] = value;
         else
             session.Data() << Padded(setting->name) << text << '\n';
     }
-}
-
-std::vector<const Setting*> SettingsOf(const Group& group)
-{
-    std::vector<const Setting*> settings;
-    for (const Setting& setting : Settings())
-        if (setting.group == &group)
-            settings.push_back(&setting);
-    return settings;
-}
-
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::string ValueText(const Setting& setting, std::optional<int> code)
-{
-    return code ? Utf8(TextOf(setting, *code)) : "?";
-}
-
-std::string TimeText(const SYSTEMTIME& time, bool bIso)
-{
-    char text[40];
-    snprintf(text, sizeof text,
-             bIso ? "%04d-%02d-%02dT%02d:%02d:%02d.%03d" : "%04d/%02d/%02d %02d:%02d:%02d:%03d",
-             time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond,
-             time.wMilliseconds);
-    return text;
-}
-
-std::filesystem::path PathOf(const std::string& utf8)
-{
-    return std::filesystem::path(Wide(utf8));
-}
-
-bool Session::Recover()
-{
-    const Recovery recovery = RecoverCutChanges();
-    if (!recovery.Found())
-        return true;
-    const std::string who =
-        "a change by " + (recovery.program.empty() ? "another program" : recovery.program);
-    std::string restored;
-    std::string different;
-    for (const PutBack& group : recovery.groups)
-    {
-        if (group.outcome == PutBack::Restored)
-            Changed();
-        for (const Setting* setting : SettingsOf(*group.group))
-        {
-            const auto slot = static_cast<size_t>(setting->slot);
-            const int before = group.before[slot];
-            ::Json entry{{"setting", setting->name},
-                         {"status", group.outcome == PutBack::AsBefore   ? "unchanged"
-                                    : group.outcome == PutBack::Restored ? "restored"
-                                                                         : "still different"},
-                         {"value", CodeJson(*setting, before)}};
-            if (group.outcome == PutBack::Restored)
-                restored += (restored.empty() ? "" : ", ") + std::string(setting->name) + " " +
-                            Utf8(TextOf(*setting, before));
-            if (group.outcome == PutBack::StillDifferent)
-            {
-                const std::optional<int> found =
-                    group.found.empty() ? std::nullopt : std::optional<int>(group.found[slot]);
-                entry["found"] = found ? CodeJson(*setting, *found) : UnknownJson();
-                if (found != before)
-                    different += (different.empty() ? "" : ", ") + std::string(setting->name) +
-                                 " is " + ValueText(*setting, found) + " (was " +
-                                 Utf8(TextOf(*setting, before)) + ")";
-            }
-            m_recovered.push_back(entry);
-        }
-    }
-    for (const std::string& damaged : recovery.damaged)
-    {
-        m_recovered.push_back(::Json{{"record", damaged}, {"status", "damaged"}});
-        m_console.err << "quorvexctl: a change record is damaged and was not acted on: " << damaged
-                      << "; check the device's settings, then remove the record" << std::endl;
-    }
-    if (recovery.Failed())
-    {
-        Fail(who + " was cut off and could not be put back: " + different +
-                 "; the vehicle needs attention (the next command tries again)",
-             kExitPartlyApplied);
-        return false;
-    }
-    if (!recovery.groups.empty())
-        m_console.err << "quorvexctl: " << who << " was cut off; "
-                      << (restored.empty() ? "it had not reached the device"
-                                           : "put back as it was: " + restored)
-                      << std::endl;
-    return true;
 }

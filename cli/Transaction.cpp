@@ -14,21 +14,21 @@ bool ReadBack(Session& session, const Group& group, std::vector<int>& values)
     return reading.Ok();
 }
 
-// Sends one group's values and reads them back; true when the device holds them.
-bool SendGroup(Session& session, Transaction& transaction, const Group& group,
-               const std::vector<int>& values, std::vector<int>& found)
+// Sends one group's values and reads them back; true when the device holds them. values holds
+// what was sent on return.
+bool SendGroup(Session& session, Transaction& transaction, const Group& group, Purpose purpose,
+               std::vector<int>& values, std::vector<int>& found)
 {
-    const SetCall* failed = group.write(values.data());
-    // Setting the wake-up time sets the device clock first; that cannot be taken back.
-    if (&group == &kWakeUpTime && failed != &kSetRTCTimer)
+    const Sent sent = Send(group, values.data(), purpose);
+    if (sent.clockSetBy)
         transaction.bClockSet = true;
-    if (&group == &kWakeUpTime && failed == group.set)
-        session.Fail(std::string(failed->name) + " failed, after " + kSetRTCTimer.name +
+    if (sent.failed && sent.clockSetBy)
+        session.Fail(std::string(sent.failed->name) + " failed, after " + sent.clockSetBy->name +
                      " had set the device clock to the PC's time of day (that is not undone)");
-    else if (failed)
-        session.Fail(std::string(failed->name) + " failed");
+    else if (sent.failed)
+        session.Fail(std::string(sent.failed->name) + " failed");
     const bool read = ReadBack(session, group, found);
-    return !failed && read && found == values;
+    return !sent.failed && read && found == values;
 }
 
 // The change record of these groups, as they were read first.
@@ -154,9 +154,8 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
             break;
         }
         std::vector<int> values = asked(group);
-        FixSentValues(*group, values.data());
         std::vector<int> found;
-        if (SendGroup(session, transaction, *group, values, found))
+        if (SendGroup(session, transaction, *group, Purpose::Change, values, found))
         {
             transaction.Mark(*group, Status::NotSent, Status::Changed);
             transaction.sent.push_back(group);
@@ -201,10 +200,10 @@ void PutBack(Session& session, Transaction& transaction)
     for (auto restore = transaction.sent.rbegin(); restore != transaction.sent.rend(); ++restore)
     {
         const Group& restored = **restore;
-        const std::vector<int>& before = transaction.before[&restored];
+        std::vector<int> before = transaction.before[&restored];
         transaction.Mark(restored, Status::Changed, Status::Restored);
         std::vector<int> now;
-        if (SendGroup(session, transaction, restored, before, now))
+        if (SendGroup(session, transaction, restored, Purpose::PutBack, before, now))
             continue;
         std::string names;
         for (Outcome& outcome : transaction.outcomes)

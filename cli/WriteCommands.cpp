@@ -20,7 +20,8 @@ int Set(Session& session, const std::vector<std::string>& arguments)
         const std::optional<std::string> error =
             equals == std::string::npos
                 ? std::optional<std::string>("\"" + Shown(argument) + "\" is not SETTING=VALUE")
-                : Resolve(Trim(argument.substr(0, equals)), Trim(argument.substr(equals + 1)),
+                : Resolve(std::string(Trimmed(std::string_view(argument).substr(0, equals))),
+                          std::string(Trimmed(std::string_view(argument).substr(equals + 1))),
                           assignments, assignment);
         if (error)
             session.Fail(*error, kExitUsage);
@@ -31,7 +32,7 @@ int Set(Session& session, const std::vector<std::string>& arguments)
         return session.Exit();
 
     const Transaction transaction = Change(session, assignments, Mode::Send);
-    if (session.Json())
+    if (session.AsJson())
         session.Print(
             Json{{"settings", OutcomesJson(transaction)}, {"clock_set", transaction.bClockSet}});
     else
@@ -61,14 +62,15 @@ void PutBackDefaults(Session& session, const std::vector<GroupValues>& before)
                  kExitPartlyApplied);
 }
 
-int Simple(Session& session, int (*call)(), const char* name, const char* done)
+int Simple(Session& session, const DeviceAction& action, const char* done)
 {
+    const char* name = action.call.name;
     if (!session.MayChange() || !session.Open())
         return session.Exit();
     // Factory defaults change every group at once: if the process dies while the device takes
     // them, the record lets the next program put back what was there; if the user stops it, this
     // one does.
-    const bool bDefaults = call == SetLoadDefault;
+    const bool bDefaults = action.bChangesEverySetting;
     ChangeRecord record;
     std::vector<GroupValues> before;
     if (bDefaults)
@@ -87,7 +89,7 @@ int Simple(Session& session, int (*call)(), const char* name, const char* done)
     }
     if (session.Exit() == kExitDone && session.Interrupted())
         session.Fail("interrupted: nothing sent", kExitInterrupted);
-    const bool ok = session.Exit() == kExitDone && call() == 1;
+    const bool ok = session.Exit() == kExitDone && action.send() == 1;
     if (session.Exit() == kExitDone && !ok)
         session.Fail(std::string(name) + " failed");
     const bool bPutBack = ok && bDefaults && session.Interrupted();
@@ -99,7 +101,7 @@ int Simple(Session& session, int (*call)(), const char* name, const char* done)
         session.ChangeComplete();
     }
     record.Remove();
-    if (session.Json())
+    if (session.AsJson())
         session.Print(Json{{"operation", name}});
     else if (ok && !bPutBack)
         session.Out() << done << '\n';
@@ -130,10 +132,8 @@ void AddWriteCommands(CLI::App& app, Command& chosen)
     defaults->callback(
         [&chosen]
         {
-            chosen = [](Session& session) {
-                return Simple(session, SetLoadDefault, "SetLoadDefault",
-                              "Factory defaults loaded.");
-            };
+            chosen = [](Session& session)
+            { return Simple(session, kLoadDefault, "Factory defaults loaded."); };
         });
 
     CLI::App* save =
@@ -142,9 +142,7 @@ void AddWriteCommands(CLI::App& app, Command& chosen)
     save->callback(
         [&chosen]
         {
-            chosen = [](Session& session) {
-                return Simple(session, SetFlashUpdate, "SetFlashUpdate",
-                              "Settings saved to flash.");
-            };
+            chosen = [](Session& session)
+            { return Simple(session, kFlashUpdate, "Settings saved to flash."); };
         });
 }

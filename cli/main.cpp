@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "device/Settings.h"
+#include "cli/Interruption.h"
 #include "cli/Quorvexctl.h"
 #include "device/Quorvex.h"
 

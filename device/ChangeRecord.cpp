@@ -1,6 +1,7 @@
 #include "device/ChangeRecord.h"
 
 #include "device/PcClock.h"
+#include "device/WholeFile.h"
 
 #include <sddl.h>
 
@@ -91,13 +92,6 @@ HANDLE OpenRecord(const std::wstring& path, bool bDelete, std::string& problem)
     return hFile;
 }
 
-bool WriteWhole(HANDLE hFile, const std::string& text)
-{
-    DWORD written = 0;
-    return ::WriteFile(hFile, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-           written == text.size() && ::FlushFileBuffers(hFile);
-}
-
 const Group* GroupNamed(std::string_view name)
 {
     const auto& settings = Settings();
@@ -121,15 +115,6 @@ bool Known(const Group& group, size_t slot, int value)
                                    : value >= 0 && value < found->Codes();
 }
 
-std::string_view TrimmedView(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The groups of a record's text; what makes it no record of ours, or nothing.
 std::string Parse(const std::string& text, std::string& program, std::vector<GroupValues>& groups)
 {
@@ -138,8 +123,7 @@ std::string Parse(const std::string& text, std::string& program, std::vector<Gro
     while (start < text.size())
     {
         const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line =
-            TrimmedView(std::string_view(text).substr(start, end - start));
+        const std::string_view line = Trimmed(std::string_view(text).substr(start, end - start));
         start = end + 1;
         if (!bHeader)
         {
@@ -153,8 +137,8 @@ std::string Parse(const std::string& text, std::string& program, std::vector<Gro
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos)
             return "has a line that is not name = value";
-        const std::string_view name = TrimmedView(line.substr(0, equals));
-        const std::string_view value = TrimmedView(line.substr(equals + 1));
+        const std::string_view name = Trimmed(line.substr(0, equals));
+        const std::string_view value = Trimmed(line.substr(equals + 1));
         if (name == "program" || name == "started")
         {
             if (name == "program")
@@ -168,7 +152,7 @@ std::string Parse(const std::string& text, std::string& program, std::vector<Gro
         for (std::string_view rest = value; !rest.empty();)
         {
             const size_t comma = rest.find(',');
-            const std::string_view number = TrimmedView(rest.substr(0, comma));
+            const std::string_view number = Trimmed(rest.substr(0, comma));
             int code = 0;
             const auto [at, error] =
                 std::from_chars(number.data(), number.data() + number.size(), code);
@@ -226,13 +210,7 @@ void Retire(const std::wstring& path)
 {
     if (DeleteRecord(path))
         return;
-    const HANDLE hDone = ::CreateFileW((path + L".done").c_str(), GENERIC_WRITE, 0, nullptr,
-                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hDone != INVALID_HANDLE_VALUE)
-    {
-        WriteWhole(hDone, "put back\r\n");
-        ::CloseHandle(hDone);
-    }
+    WriteWhole(path + L".done", "put back\r\n", Existing::Keep);
 }
 
 // Markers and records their owners may now remove, left by another user's recovery.
@@ -249,7 +227,8 @@ PutBack PutGroupBack(const GroupValues& record)
                    PutBack::AsBefore};
     if (group.read(result.found.data()) == 1 && result.found == record.values)
         return result;
-    const bool sent = group.write(record.values.data()) == nullptr;
+    std::vector<int> values = record.values;
+    const bool sent = !Send(group, values.data(), Purpose::PutBack).failed;
     result.outcome = PutBack::Restored;
     if (group.read(result.found.data()) != 1)
         result.found.clear();
@@ -316,22 +295,8 @@ bool ChangeRecord::Write(const char* program, const std::vector<GroupValues>& be
             text += (i ? ", " : " ") + std::to_string(group.values[i]);
         text += "\r\n";
     }
-    // Whole or not there: written aside, then given its name.
-    const std::wstring temporary = path + L".tmp";
-    const HANDLE hFile = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool ok = hFile != INVALID_HANDLE_VALUE && WriteWhole(hFile, text);
-    DWORD failure = ::GetLastError();
-    if (hFile != INVALID_HANDLE_VALUE)
-        ::CloseHandle(hFile);
-    if (ok && !::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH))
+    if (const DWORD failure = WriteWhole(path, text, Existing::Keep))
     {
-        ok = false;
-        failure = ::GetLastError();
-    }
-    if (!ok)
-    {
-        ::DeleteFileW(temporary.c_str());
         error = "it cannot be recorded in " + Utf8(folder) + ": " + SystemError(failure);
         return false;
     }
@@ -360,6 +325,20 @@ bool AnyStillDifferent(const std::vector<PutBack>& groups)
 bool Recovery::Failed() const
 {
     return AnyStillDifferent(groups);
+}
+
+std::vector<RecoveredSetting> Recovery::Settings() const
+{
+    std::vector<RecoveredSetting> settings;
+    for (const PutBack& group : groups)
+        for (const Setting* setting : SettingsOf(*group.group))
+        {
+            const auto slot = static_cast<size_t>(setting->slot);
+            settings.push_back(
+                {setting, group.outcome, group.before[slot],
+                 group.found.empty() ? std::nullopt : std::optional<int>(group.found[slot])});
+        }
+    return settings;
 }
 
 Recovery RecoverCutChanges()

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,15 @@ struct PutBack
     Outcome outcome;
 };
 
+// One setting of a group put back, as the programs tell it.
+struct RecoveredSetting
+{
+    const Setting* setting;
+    PutBack::Outcome outcome;
+    int before;
+    std::optional<int> found; // StillDifferent: what the device holds, when it could be read
+};
+
 struct Recovery
 {
     std::vector<PutBack> groups; // of every record acted on; empty when none was found
@@ -60,6 +70,8 @@ struct Recovery
 
     bool Failed() const;
     bool Found() const { return !groups.empty() || !damaged.empty(); }
+    // Every setting of the groups acted on, group by group, in the model's order.
+    std::vector<RecoveredSetting> Settings() const;
 };
 
 // Puts back each group that differs from the values given, each read back: what a cut-off change

@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 class IPcClock
 {
 public:
@@ -18,6 +16,3 @@ public:
 void SetPcClock(IPcClock* pClock);
 // Safe on any thread: the alarm callbacks take their time stamps here.
 void PcLocalTime(SYSTEMTIME* pTime);
-
-// The system's text for an error code, and the code: "Access is denied. (error 5)".
-std::wstring SystemMessage(DWORD error);

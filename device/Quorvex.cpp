@@ -8,6 +8,8 @@
 #include <string>
 #include <type_traits>
 
+#include "device/Text.h"
+
 #include "device/PcClock.h"
 
 QuorvexFunctions g_quorvex;

@@ -13,9 +13,9 @@
 
 namespace
 {
-const SetCall* Sent(int result, const SetCall& call)
+Sent Result(int result, const SetCall& call)
 {
-    return result == 1 ? nullptr : &call;
+    return {result == 1 ? nullptr : &call, nullptr};
 }
 
 constexpr SetCall kSetStartupShutdownOption{"SetStartupShutdownOption",
@@ -32,9 +32,11 @@ constexpr SetCall kSetWiFiControl{"SetWiFiControl", L"Set WiFi Control"};
 constexpr SetCall kSetSIMCardSelect{"SetSIMCardSelect", L"Set SIM Card Select"};
 constexpr SetCall kSetBTControl{"SetBTControl", L"Set BT Control"};
 constexpr SetCall kSetGPSControl{"SetGPSControl", L"Set GPS Control"};
+constexpr SetCall kSetRTCTimer{"SetRTCTimer", L"Set RTC Timer"};
 } // namespace
 
-const SetCall kSetRTCTimer{"SetRTCTimer", L"Set RTC Timer"};
+const DeviceAction kLoadDefault{{"SetLoadDefault", L"Load Default"}, SetLoadDefault, true};
+const DeviceAction kFlashUpdate{{"SetFlashUpdate", L"Update Flash"}, SetFlashUpdate, false};
 
 // Read only.
 const Group kMCUVersion{"GetMCUVersion", 1, [](int* v) { return GetMCUVersion(v); }, nullptr,
@@ -51,61 +53,67 @@ const Group kGPI{"GetGPIStatus", 5,
 const Group kStartupShutdown{
     "GetStartupShutdownOption", 1, [](int* v) { return GetStartupShutdownOption(v); },
     &kSetStartupShutdownOption,
-    [](const int* v) { return Sent(SetStartupShutdownOption(v[0]), kSetStartupShutdownOption); }};
+    [](const int* v) { return Result(SetStartupShutdownOption(v[0]), kSetStartupShutdownOption); }};
 // power_off_delay, delay_off_time, power_on_delay, delay_on_time: the device reports and takes
 // them in two other orders.
 const Group kDelayTime{
     "GetDelayTimeOption", 4, [](int* v) { return GetDelayTimeOption(&v[1], &v[3], &v[0], &v[2]); },
     &kSetDelayTimeOption,
     [](const int* v)
-    { return Sent(SetDelayTimeOption(v[1], v[0], v[3], v[2]), kSetDelayTimeOption); }};
+    { return Result(SetDelayTimeOption(v[1], v[0], v[3], v[2]), kSetDelayTimeOption); }};
 const Group kRTCWakeUp{"GetRTCStatus", 1, [](int* v) { return GetRTCStatus(v); }, &kSetRTCControl,
-                       [](const int* v) { return Sent(SetRTCControl(v[0]), kSetRTCControl); }};
-const Group kWakeUpTime{"GetAlarmTimer", 3,
-                        [](int* v) { return GetAlarmTimer(&v[0], &v[1], &v[2]); }, &kSetAlarmTimer,
-                        [](const int* v) -> const SetCall*
-                        {
-                            SYSTEMTIME now = {};
-                            PcLocalTime(&now);
-                            if (SetRTCTimer(now.wHour, now.wMinute, now.wSecond) != 1)
-                                return &kSetRTCTimer;
-                            return Sent(SetAlarmTimer(v[0], v[1], v[2]), kSetAlarmTimer);
-                        }};
+                       [](const int* v) { return Result(SetRTCControl(v[0]), kSetRTCControl); }};
+// Setting the wake-up time sets the device clock to the PC's time of day first: a wake-up time
+// means something only once the device's clock tells the PC's time.
+const Group kWakeUpTime{
+    "GetAlarmTimer", 3, [](int* v) { return GetAlarmTimer(&v[0], &v[1], &v[2]); }, &kSetAlarmTimer,
+    [](const int* v) -> Sent
+    {
+        SYSTEMTIME now = {};
+        PcLocalTime(&now);
+        if (SetRTCTimer(now.wHour, now.wMinute, now.wSecond) != 1)
+            return {&kSetRTCTimer, nullptr};
+        return {Result(SetAlarmTimer(v[0], v[1], v[2]), kSetAlarmTimer).failed, &kSetRTCTimer};
+    }};
 const Group kGPO{"GetGPOStatus", 4, [](int* v) { return GetGPOStatus(&v[0], &v[1], &v[2], &v[3]); },
                  &kSetGPOControl,
                  [](const int* v)
-                 { return Sent(SetGPOControl(v[0], v[1], v[2], v[3]), kSetGPOControl); }};
+                 { return Result(SetGPOControl(v[0], v[1], v[2], v[3]), kSetGPOControl); }};
 const Group kWakeOnLan{
     "GetWakeOnLanStatus", 1, [](int* v) { return GetWakeOnLanStatus(v); }, &kSetWakeOnLanControl,
-    [](const int* v) { return Sent(SetWakeOnLanControl(v[0]), kSetWakeOnLanControl); }};
+    [](const int* v) { return Result(SetWakeOnLanControl(v[0]), kSetWakeOnLanControl); }};
 const Group kProgramLED{
     "GetProgramLEDStatus", 1, [](int* v) { return GetProgramLEDStatus(v); }, &kSetProgramLEDControl,
-    [](const int* v) { return Sent(SetProgramLEDControl(v[0]), kSetProgramLEDControl); }};
+    [](const int* v) { return Result(SetProgramLEDControl(v[0]), kSetProgramLEDControl); }};
 const Group kExternal12V{"GetExternal12VStatus", 1, [](int* v) { return GetExternal12VStatus(v); },
                          &kSetExternal12VControl,
                          [](const int* v)
-                         { return Sent(SetExternal12VControl(v[0]), kSetExternal12VControl); }};
+                         { return Result(SetExternal12VControl(v[0]), kSetExternal12VControl); }};
 const Group kWWAN{"GetWWANStatus", 2, [](int* v) { return GetWWANStatus(&v[0], &v[1]); },
                   &kSetWWANControl,
-                  [](const int* v) { return Sent(SetWWANControl(v[0], v[1]), kSetWWANControl); }};
-// The device's two other WiFi values are no settings, but a put-back sends them as they were read.
-const Group kWiFi{
-    "GetWiFiStatus", 4, [](int* v) { return GetWiFiStatus(&v[0], &v[1], &v[2], &v[3]); },
-    &kSetWiFiControl,
-    [](const int* v) { return Sent(SetWiFiControl(v[0], v[1], v[2], v[3]), kSetWiFiControl); }};
-const Group kSIMCard{"GetSIMCardStatus", 1, [](int* v) { return GetSIMCardStatus(v); },
-                     &kSetSIMCardSelect,
-                     [](const int* v) { return Sent(SetSIMCardSelect(v[0]), kSetSIMCardSelect); }};
+                  [](const int* v) { return Result(SetWWANControl(v[0], v[1]), kSetWWANControl); }};
+// The device's two other WiFi values are no settings: a change sends them as 1 and 1, as the
+// maker's own program does, and a put-back as they were read.
+const Group kWiFi{"GetWiFiStatus",
+                  4,
+                  [](int* v) { return GetWiFiStatus(&v[0], &v[1], &v[2], &v[3]); },
+                  &kSetWiFiControl,
+                  [](const int* v)
+                  { return Result(SetWiFiControl(v[0], v[1], v[2], v[3]), kSetWiFiControl); },
+                  [](int* v) { v[2] = v[3] = 1; }};
+const Group kSIMCard{
+    "GetSIMCardStatus", 1, [](int* v) { return GetSIMCardStatus(v); }, &kSetSIMCardSelect,
+    [](const int* v) { return Result(SetSIMCardSelect(v[0]), kSetSIMCardSelect); }};
 const Group kBluetooth{"GetBTStatus", 1, [](int* v) { return GetBTStatus(v); }, &kSetBTControl,
-                       [](const int* v) { return Sent(SetBTControl(v[0]), kSetBTControl); }};
+                       [](const int* v) { return Result(SetBTControl(v[0]), kSetBTControl); }};
 const Group kGPS{"GetGPSStatus", 1, [](int* v) { return GetGPSStatus(v); }, &kSetGPSControl,
-                 [](const int* v) { return Sent(SetGPSControl(v[0]), kSetGPSControl); }};
+                 [](const int* v) { return Result(SetGPSControl(v[0]), kSetGPSControl); }};
 
-void FixSentValues(const Group& group, int* values)
+Sent Send(const Group& group, int* values, Purpose purpose)
 {
-    // As the maker's own program does.
-    if (&group == &kWiFi)
-        values[2] = values[3] = 1;
+    if (purpose == Purpose::Change && group.fixForChange)
+        group.fixForChange(values);
+    return group.write(values);
 }
 
 namespace
@@ -151,8 +159,23 @@ const Setting* FindSetting(const std::string& name)
 
 const std::vector<std::string>& Pages()
 {
-    static const std::vector<std::string> pages = {"system1", "system2", "io", "module"};
+    static const std::vector<std::string> pages = []
+    {
+        std::vector<std::string> names;
+        for (const Setting& setting : Settings())
+            if (std::find(names.begin(), names.end(), setting.page) == names.end())
+                names.push_back(setting.page);
+        return names;
+    }();
     return pages;
+}
+
+std::string PageList()
+{
+    std::string list;
+    for (const std::string& page : Pages())
+        list += (list.empty() ? "" : ", ") + page;
+    return list;
 }
 
 std::wstring TextOf(const Setting& setting, int code)
@@ -198,6 +221,15 @@ std::string AllowedValues(const Setting& setting)
     return list;
 }
 
+std::vector<const Setting*> SettingsOf(const Group& group)
+{
+    std::vector<const Setting*> settings;
+    for (const Setting& setting : Settings())
+        if (setting.group == &group)
+            settings.push_back(&setting);
+    return settings;
+}
+
 std::optional<std::wstring> ReadBiosVersion()
 {
     char buffer[32] = {};
@@ -213,56 +245,4 @@ std::optional<std::wstring> ReadBiosVersion()
 wchar_t BoardLetter(int code)
 {
     return static_cast<wchar_t>(static_cast<unsigned char>(65u + static_cast<unsigned>(code)));
-}
-
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                          size, nullptr, nullptr);
-    return result;
-}
-
-std::wstring Wide(const std::string& utf8)
-{
-    std::wstring wide(utf8.size(), L'\0');
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                             wide.data(), static_cast<int>(wide.size()));
-    wide.resize(static_cast<size_t>(std::max(length, 0)));
-    return wide;
-}
-
-std::string Escaped(std::string_view text)
-{
-    std::string shown;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        char escaped[8];
-        if (byte < 0x20 || byte == 0x7f)
-            snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-        else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) // U+0080 to U+009F in UTF-8
-            snprintf(escaped, sizeof escaped, "\\u%04x", text[++i] & 0xff);
-        else
-        {
-            shown += text[i];
-            continue;
-        }
-        shown += escaped;
-    }
-    return shown;
-}
-
-std::string Shown(std::string_view text)
-{
-    constexpr size_t kShown = 60;
-    std::string shown = Escaped(text.substr(0, kShown));
-    if (text.size() > kShown)
-        shown += "... (" + std::to_string(text.size()) + " bytes)";
-    return shown;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/SettingTexts.h"
+#include "device/Text.h"
 
 // A Set of the device and what the window's status line calls it: "<action> Success." or
 // "<action> Failed!!!".
@@ -22,6 +23,17 @@ struct SetCall
 {
     const char* name;
     LPCWSTR action;
+
+    std::wstring Succeeded() const { return action + std::wstring(L" Success."); }
+    std::wstring Failed() const { return action + std::wstring(L" Failed!!!"); }
+};
+
+// What a group's Set did: the call that failed (nullptr when every call succeeded), and the call
+// that set the device clock on the way, which is not undone (nullptr when none did).
+struct Sent
+{
+    const SetCall* failed = nullptr;
+    const SetCall* clockSetBy = nullptr;
 };
 
 // One Get of the device and, for a settable group, the Set that writes the same values together.
@@ -32,13 +44,31 @@ struct Group
     int count;
     int (*read)(int* values);
     const SetCall* set; // nullptr: read only
-    // Sends the values as given; the call that failed, or nullptr when every call succeeded.
-    const SetCall* (*write)(const int* values);
+    // Sends the values as given.
+    Sent (*write)(const int* values);
+    // What a change sends in place of the chosen values (nullptr: they go as chosen).
+    void (*fixForChange)(int* values) = nullptr;
 };
 
-// Setting the wake-up time sets the device clock to the PC's time of day first: a wake-up time
-// means something only once the device's clock tells the PC's time.
-extern const SetCall kSetRTCTimer;
+enum class Purpose
+{
+    Change,  // the user's values, with the group's own rules
+    PutBack, // values read before a change, sent back exactly as read
+};
+
+// Sends a settable group's values for the purpose; values holds what was sent on return.
+Sent Send(const Group& group, int* values, Purpose purpose);
+
+// The device's calls that take no values, and what the window calls them. Factory defaults
+// change every settable group at once.
+struct DeviceAction
+{
+    SetCall call;
+    int (*send)();
+    bool bChangesEverySetting;
+};
+extern const DeviceAction kLoadDefault;
+extern const DeviceAction kFlashUpdate;
 
 extern const Group kMCUVersion;
 extern const Group kIgnition;
@@ -54,15 +84,11 @@ extern const Group kWakeOnLan;
 extern const Group kProgramLED;
 extern const Group kExternal12V;
 extern const Group kWWAN;
-// Only CN4 and CN7 (the first two values) are settings.
+// Only CN4 and CN7 (the first two values) are settings; a change sends the other two as 1 and 1.
 extern const Group kWiFi;
 extern const Group kSIMCard;
 extern const Group kBluetooth;
 extern const Group kGPS;
-
-// A change sends the values chosen with this rule: the device's two other WiFi values always go
-// as 1 and 1. Putting a group back sends what was read, without it.
-void FixSentValues(const Group& group, int* values);
 
 enum class Kind
 {
@@ -167,8 +193,11 @@ consteval const Setting& SettingNamed(std::string_view name)
         throw "no setting has this name";
     return *found;
 }
-// The page names, in order.
+// The settings of a group, in the model's order.
+std::vector<const Setting*> SettingsOf(const Group& group);
+// The page names, in order, and as a list for messages: "system1, system2, io, module".
 const std::vector<std::string>& Pages();
+std::string PageList();
 
 // The text the window shows for a value read from the device ("Undefined" outside the table).
 std::wstring TextOf(const Setting& setting, int code);
@@ -182,11 +211,3 @@ std::string AllowedValues(const Setting& setting);
 std::optional<std::wstring> ReadBiosVersion();
 // The board (GetHWVersion) is a letter counted from A, taken as one byte.
 wchar_t BoardLetter(int code);
-
-std::string Utf8(const std::wstring& text);
-// Text from outside (a file, a command line) as a message may show it: control characters
-// escaped (\x1b, \u009b), so that no terminal takes them as commands.
-std::string Escaped(std::string_view text);
-// Escaped, and cut short after 60 bytes.
-std::string Shown(std::string_view text);
-std::wstring Wide(const std::string& utf8);

@@ -149,13 +149,12 @@ void CRefreshingPage::Set(const Group& group)
     for (const Row& row : m_rows)
         if (row.setting.group == &group && row.list)
             values[row.setting.slot] = row.list->GetCurSel();
-    FixSentValues(group, values);
-    if (const SetCall* failed = group.write(values))
+    if (const SetCall* failed = Send(group, values, Purpose::Change).failed)
     {
-        ShowStatus(failed->action + std::wstring(L" Failed!!!"), true);
+        ShowStatus(failed->Failed(), true);
         return;
     }
-    ShowStatus(group.set->action + std::wstring(L" Success."));
+    ShowStatus(group.set->Succeeded());
     Refresh(group);
 }
 

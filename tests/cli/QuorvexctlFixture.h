@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/Interruption.h"
 #include "cli/Quorvexctl.h"
 #include "device/Settings.h"
 #include "tests/support/FakeDevice.h"
