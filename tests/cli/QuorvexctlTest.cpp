@@ -827,6 +827,27 @@ TEST_F(QuorvexctlTest, HelpExplainsEveryCommandAndTheSettings)
     EXPECT_EQ(Run({"watch", "--interval", "5"}).code, 2);
     EXPECT_THAT(fake.CallNames(), IsEmpty());
 }
+
+// A script's author reads the exit codes in the documentation: it must say what help says.
+TEST_F(QuorvexctlTest, TheDocumentedExitCodesAreTheOnesHelpPrints)
+{
+    const std::string help = Run({"help"}).out;
+    std::vector<std::string> documented;
+    for (const std::string& line :
+         Lines(FileText(OwnFolder() + QUORVEX_COMMAND_LINE_DOC_FROM_TEST)))
+        if (line.size() > 2 && line[0] == '|' && std::isdigit(static_cast<unsigned char>(line[2])))
+            documented.push_back(line);
+    ASSERT_EQ(documented.size(), std::size(kExitCodes));
+    for (size_t i = 0; i < documented.size(); ++i)
+    {
+        const ExitCodeMeaning& exit = kExitCodes[i];
+        EXPECT_EQ(documented[i], "| " + std::to_string(exit.code) + " | " + exit.name + " | " +
+                                     exit.meaning + " |");
+        std::string row = "  " + std::to_string(exit.code) + "  " + exit.name;
+        row.resize(21, ' ');
+        EXPECT_THAT(help, HasSubstr(row + std::string(exit.meaning).substr(0, 20))) << row;
+    }
+}
 } // namespace
 
 TEST_F(QuorvexctlTest, ThePolicyTurnsOffEveryCommandThatChangesTheDeviceBeforeItConnects)
