@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "bench/AlarmRound.h"
-#include "tests/support/Child.h"
+#include "support/Child.h"
 #include "app/Quorvex_Utility.h"
 #include "app/Quorvex_UtilityDlg.h"
-#include "tests/support/Statistics.h"
+#include "support/Statistics.h"
 #include "events/EventPage.h"
 #include "res/resource.h"
-#include "tests/support/FakeDevice.h"
+#include "support/FakeDevice.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "bench/Comparison.h"
-#include "tests/support/Statistics.h"
+#include "support/Statistics.h"
 
 namespace
 {

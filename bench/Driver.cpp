@@ -22,10 +22,10 @@
 
 #include "bench/Comparison.h"
 #include "bench/Report.h"
-#include "tests/support/Child.h"
+#include "support/Child.h"
 #include "bench/WineHost.h"
-#include "tests/support/Files.h"
-#include "tests/support/Statistics.h"
+#include "support/Files.h"
+#include "support/Statistics.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <psapi.h>
 
-#include "tests/support/Statistics.h"
+#include "support/Statistics.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/WineHost.h"
-#include "tests/support/Child.h"
+#include "support/Child.h"
 
 constexpr DWORD kStartTimeoutMs = 30000;
 constexpr DWORD kStepTimeoutMs = 10000;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "tests/support/Statistics.h"
+#include "support/Statistics.h"
 
 void Progress(const char* format, ...)
 {

@@ -12,8 +12,8 @@
 #include "pages/ModulePage.h"
 #include "pages/System1Page.h"
 #include "pages/System2Page.h"
-#include "tests/support/Files.h"
-#include "tests/support/Statistics.h"
+#include "support/Files.h"
+#include "support/Statistics.h"
 
 namespace
 {

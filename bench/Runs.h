@@ -12,7 +12,7 @@
 
 #include "bench/AlarmRound.h"
 #include "bench/Measures.h"
-#include "tests/support/Statistics.h"
+#include "support/Statistics.h"
 #include "pages/RefreshingPage.h"
 
 struct Paths

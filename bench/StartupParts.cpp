@@ -18,8 +18,8 @@
 #include "bench/WineHost.h"
 #include "device/ChangePolicy.h"
 #include "device/DeviceLock.h"
-#include "tests/support/Files.h"
-#include "tests/support/Statistics.h"
+#include "support/Files.h"
+#include "support/Statistics.h"
 #include "res/resource.h"
 
 namespace

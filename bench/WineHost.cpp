@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/support/Files.h"
+#include "support/Files.h"
 
 std::wstring ProcPath(int unixPid, const wchar_t* leaf)
 {

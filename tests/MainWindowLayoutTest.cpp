@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "tests/support/Layout.h"
+#include "support/Layout.h"
 #include "tests/support/MainWindowFixture.h"
 
 namespace

@@ -1,6 +1,6 @@
 // The manifest of the program, as the system's loader reads it: this test program embeds the same
 // resource script, so its own process context is the program's.
-#include "tests/support/Files.h"
+#include "support/Files.h"
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "device/ChangePolicy.h"
-#include "tests/support/Files.h"
+#include "support/Files.h"
 #include "tests/support/Xml.h"
 
 namespace

@@ -1,6 +1,6 @@
 // The administrator's policies, the one that turns changes off and the one that sets settings: how
 // they are read and what the window then allows.
-#include "tests/support/Files.h"
+#include "support/Files.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestPolicy.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/MessagePump.h"
-#include "tests/support/Statistics.h"
+#include "support/Statistics.h"
 
 namespace
 {

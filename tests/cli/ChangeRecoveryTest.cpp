@@ -7,7 +7,7 @@
 
 #include "device/ChangeRecord.h"
 #include "tests/cli/QuorvexctlFixture.h"
-#include "tests/support/Files.h"
+#include "support/Files.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -1,8 +1,8 @@
 // Runs the built quorvexctl.exe with the device simulator as a script would: arguments in,
 // standard output, standard error and the exit code out, each vehicle a flash file of its own.
 // Real time; every wait is bounded.
-#include "tests/support/Child.h"
-#include "tests/support/Files.h"
+#include "support/Child.h"
+#include "support/Files.h"
 #include "tests/support/StartCost.h"
 #include <windows.h>
 

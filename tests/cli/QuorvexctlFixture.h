@@ -22,7 +22,7 @@
 #include "cli/Interruption.h"
 #include "cli/Quorvexctl.h"
 #include "device/Settings.h"
-#include "tests/support/FakeDevice.h"
+#include "support/FakeDevice.h"
 #include "tests/support/TestSeams.h"
 
 using Json = nlohmann::json;

@@ -18,7 +18,7 @@
 #include "device/Settings.h"
 #include "cli/Quorvexctl.h"
 #include "tests/cli/QuorvexctlFixture.h"
-#include "tests/support/Files.h"
+#include "support/Files.h"
 #include "tests/support/TestPolicy.h"
 #include "tests/support/TestSeams.h"
 

@@ -3,9 +3,9 @@
 // texts, indexes, clicks), every wait bounded; a step that fails throws, and Run reports it.
 #pragma once
 
-#include "tests/support/Child.h"
-#include "tests/support/Files.h"
-#include "tests/support/Layout.h"
+#include "support/Child.h"
+#include "support/Files.h"
+#include "support/Layout.h"
 #include "tests/support/StartCost.h"
 #include <windows.h>
 #include <commctrl.h>

@@ -1,7 +1,7 @@
 // Where Quorvex.dll is looked for, and what the user is told when it cannot be used. Each case
 // lays out a folder and runs the loader as its own process there.
-#include "tests/support/Child.h"
-#include "tests/support/Files.h"
+#include "support/Child.h"
+#include "support/Files.h"
 #include "tests/support/StartCost.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The simulator as the program meets it: Quorvex.dll loaded from the exe's folder, reached only
 // through its exports.
 #include "device/QuorvexOperations.h"
-#include "tests/support/Files.h"
+#include "support/Files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "app/Quorvex_Utility.h"
 #include "app/Quorvex_UtilityDlg.h"
 #include "res/resource.h"
-#include "tests/support/FakeDevice.h"
+#include "support/FakeDevice.h"
 #include "tests/support/TestSeams.h"
 
 std::wstring WindowText(HWND hWnd);

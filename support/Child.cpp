@@ -1,10 +1,10 @@
-#include "tests/support/Child.h"
+#include "support/Child.h"
 
 #include <commctrl.h>
 
 #include <map>
 
-#include "tests/support/Files.h"
+#include "support/Files.h"
 
 namespace
 {

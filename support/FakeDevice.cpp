@@ -1,4 +1,4 @@
-#include "tests/support/FakeDevice.h"
+#include "support/FakeDevice.h"
 
 #include "device/ChangeRecord.h"
 

@@ -1,9 +1,9 @@
-#include "tests/support/Layout.h"
+#include "support/Layout.h"
 
 #include <commctrl.h>
 
-#include "tests/support/Child.h"
-#include "tests/support/Files.h"
+#include "support/Child.h"
+#include "support/Files.h"
 
 namespace
 {
