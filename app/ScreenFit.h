@@ -16,20 +16,13 @@ public:
     CScreenFit(const CScreenFit&) = delete;
     CScreenFit& operator=(const CScreenFit&) = delete;
 
-    // Once the window and its pages exist: Record, Fit and HookFocus (apart for the benchmark
-    // to time each).
+    // Once the window and its pages exist.
     void Start(const CDialog& window, CTabCtrl& tabs, const std::vector<CDialog*>& pages)
     {
         Record(window, tabs, pages);
         Fit();
         HookFocus();
     }
-    // What every later layout starts from: each control's place at the DPI the window opened
-    // with, the dialog font, the tab row's own height and the size of the client area.
-    void Record(const CDialog& window, CTabCtrl& tabs, const std::vector<CDialog*>& pages);
-    // The first layout: the pages under the tabs, the window in its work area, the field texts.
-    void Fit();
-    void HookFocus();
     // Before the window goes: the hook and the scaled font.
     void Release();
 
@@ -52,6 +45,12 @@ private:
         RECT rect;
     };
 
+    // What every later layout starts from: each control's place at the DPI the window opened
+    // with, the dialog font, the tab row's own height and the size of the client area.
+    void Record(const CDialog& window, CTabCtrl& tabs, const std::vector<CDialog*>& pages);
+    // The first layout: the pages under the tabs, the window in its work area, the field texts.
+    void Fit();
+    void HookFocus();
     void RecordLayout();
     void LayOutPages();
     void FitFieldTexts();
@@ -64,7 +63,7 @@ private:
     HWND m_hWnd = nullptr;
     CTabCtrl* m_pTabs = nullptr;
     std::vector<CDialog*> m_pages;
-    UINT m_nDpi = 96;       // the monitor's the window is on
+    UINT m_nDpi = 96;       // the DPI of the monitor that the window is on
     UINT m_nLayoutDpi = 96; // the one m_placed, m_tabItem and m_content were taken at
     std::vector<Placed> m_placed;
     SIZE m_tabItem = {}; // a tab's own size, before the extra height

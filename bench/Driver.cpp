@@ -22,6 +22,7 @@
 
 #include "bench/Comparison.h"
 #include "bench/Report.h"
+#include "bench/StartupKeys.h"
 #include "support/Child.h"
 #include "bench/WineHost.h"
 #include "support/Files.h"
@@ -127,7 +128,8 @@ int wmain(int argc, wchar_t** argv)
     paths.simulator = FullPath(here + L"..\\bin\\Quorvex.dll");
     paths.baseline = FullPath(here + L"bench_baseline.exe");
     paths.alarms = FullPath(here + L"bench_alarms.exe");
-    paths.parts = FullPath(here + L"bench_parts.exe");
+    paths.parts = FullPath(here + L"..\\bin\\bench_parts.exe");
+    paths.floor = FullPath(here + L"..\\bin\\bench_floor.exe");
     if (!options.program.empty())
     {
         paths.program = options.program;
@@ -163,7 +165,8 @@ int wmain(int argc, wchar_t** argv)
         results.earlierCallsMs = results.deviceCallsMs - perCall.back();
     }
 
-    // Start-up: the two programs in turn, so that a change in the machine's load hits both alike.
+    // Start-up: the programs in turn, so that a change in the machine's load hits all alike: the
+    // bare baseline, the program, the whole-process floor and a changed build.
     Progress("start-up: %d starts of each program, in turn (one more of each to warm up)",
              options.starts);
     const bool comparing = !options.compare.empty();
@@ -171,25 +174,29 @@ int wmain(int argc, wchar_t** argv)
     {
         const Scratch scratch = NewScratch(paths, L"start", i);
         // Each start in turn goes first.
-        StartOnly started[3];
-        const std::wstring* exes[3] = {&paths.baseline, &paths.program, &options.compare};
-        const wchar_t* captions[3] = {L"Quorvex Bench Baseline", L"Quorvex Utility",
-                                      L"Quorvex Utility"};
-        const int count = comparing ? 3 : 2;
+        StartOnly started[4];
+        const std::wstring* exes[4] = {&paths.baseline, &paths.program, &paths.floor,
+                                       &options.compare};
+        const wchar_t* captions[4] = {L"Quorvex Bench Baseline", L"Quorvex Utility",
+                                      L"Quorvex Utility", L"Quorvex Utility"};
+        const int count = comparing ? 4 : 3;
         for (int k = 0; k < count; ++k)
         {
             const int which = (i + k) % count;
             started[which] = StartAndClose(*exes[which], captions[which], scratch);
         }
-        if (i == 0 || !started[0].ok || !started[1].ok || (comparing && !started[2].ok))
+        if (i == 0 || !started[0].ok || !started[1].ok || !started[2].ok ||
+            (comparing && !started[3].ok))
             continue;
         results.baselineStarts.push_back(started[0].visibleMs);
         results.ourStarts.push_back(started[1].visibleMs);
         results.startRatios.push_back(started[1].visibleMs / started[0].visibleMs);
+        results.floorStarts.push_back(started[2].visibleMs);
+        results.floorRatios.push_back(started[1].visibleMs / started[2].visibleMs);
         if (comparing)
         {
-            results.otherStarts.push_back(started[2].visibleMs);
-            results.otherRatios.push_back(started[2].visibleMs / started[0].visibleMs);
+            results.otherStarts.push_back(started[3].visibleMs);
+            results.otherRatios.push_back(started[3].visibleMs / started[0].visibleMs);
         }
     }
 
@@ -267,9 +274,12 @@ int wmain(int argc, wchar_t** argv)
 
     Progress("start-up breakdown: %d runs of the in-process probe", options.runs);
     std::map<std::string, std::vector<double>> partRuns;
+    const Scratch partsScratch = NewScratch(paths, L"parts", 0);
     for (int i = 0; i < options.runs; ++i)
-        for (const auto& [key, value] : RunKeyValues(paths.parts, L""))
-            partRuns[key].push_back(std::atof(value.c_str()));
+        for (const wchar_t* probe : {kProbeTemplates, kProbeWindow, kProbeSession})
+            for (const auto& [key, value] :
+                 RunKeyValues(paths.parts, probe, Simulated(partsScratch.flash, L"")))
+                partRuns[key].push_back(std::atof(value.c_str()));
     for (const auto& [key, values] : partRuns)
         results.parts[key] = Median(values);
 

@@ -1,5 +1,7 @@
 #include "bench/Report.h"
 
+#include "bench/StartupKeys.h"
+
 #include <tuple>
 
 #include <cstdarg>
@@ -7,16 +9,6 @@
 #include <utility>
 
 #include "support/Statistics.h"
-
-void Progress(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
 
 std::string Format(const char* format, ...)
 {
@@ -93,14 +85,16 @@ struct Goal
 
 constexpr Goal kStartRatio{true, 1.10, "x"};         // the window's start, to the baseline's
 constexpr Goal kOwnSteps{true, 1.05, "x templates"}; // the window's steps beyond its templates
-constexpr Goal kOverSchedule{true, 16, "ms"};        // "System 1" full, past its schedule
-constexpr Goal kConsoleRatio{true, 1.20, "x"};       // quorvexctl, to a bare console program
-constexpr double kPacingSlackMs = 16;                // a read's spacing, past its interval
-constexpr Goal kIdleCpu{true, 0.2, "%"};             // of one core, at rest
-constexpr Goal kExeSize{true, 1, "MB"};              // Quorvex_Utility.exe
-constexpr Goal kWorkingSet{true, 8, "MB"};           // as Windows would count it
-constexpr Goal kAlarmRate{false, 20000, "lines/s"};  // alarms listed
-constexpr Goal kAlarmAnswer{true, 50, "ms (p95)"};   // the window's answer during alarms
+// The window's whole start, to a program that only shows its templates and opens the device.
+constexpr Goal kFloorRatio{true, 1.05, "x floor"};
+constexpr Goal kOverSchedule{true, 16, "ms"};       // "System 1" full, past its schedule
+constexpr Goal kConsoleRatio{true, 1.20, "x"};      // quorvexctl, to a bare console program
+constexpr double kPacingSlackMs = 16;               // a read's spacing, past its interval
+constexpr Goal kIdleCpu{true, 0.2, "%"};            // of one core, at rest
+constexpr Goal kExeSize{true, 1, "MB"};             // Quorvex_Utility.exe
+constexpr Goal kWorkingSet{true, 8, "MB"};          // as Windows would count it
+constexpr Goal kAlarmRate{false, 20000, "lines/s"}; // alarms listed
+constexpr Goal kAlarmAnswer{true, 50, "ms (p95)"};  // the window's answer during alarms
 constexpr double kMB = 1024.0 * 1024.0;
 
 void Row(const std::string& measure, const std::string& figure, const std::string& compared,
@@ -112,7 +106,7 @@ void Row(const std::string& measure, const std::string& figure, const std::strin
 
 double Part(const Results& r, const std::string& key)
 {
-    const auto found = r.parts.find("parts." + key);
+    const auto found = r.parts.find(key);
     return found == r.parts.end() ? NAN : found->second;
 }
 
@@ -146,6 +140,12 @@ void PrintStartup(const Results& r)
             Format("ratios %.3f..%.3f", Percentile(r.startRatios, 0),
                    Percentile(r.startRatios, 100)),
             kStartRatio.Text(), kStartRatio.Verdict(ratio));
+        const double floorRatio = Median(r.floorRatios);
+        Row("  ratio to the whole-process floor (median of pairs)", Format("%.3f x", floorRatio),
+            "floor " + Ms(Median(r.floorStarts)) +
+                Format(", fastest %.3f x",
+                       Percentile(r.ourStarts, 0) / Percentile(r.floorStarts, 0)),
+            kFloorRatio.Text(), kFloorRatio.Verdict(floorRatio));
         const double visible =
             Median(Collect(r.runs, [](const FullRun& r) { return r.visibleMs; }));
         const double firstRead =
@@ -178,52 +178,36 @@ void PrintStartup(const Results& r)
 // Where start-up goes, from the in-process probe.
 void PrintParts(const Results& r)
 {
-    Section("Where start-up goes (in-process probe: the program's own templates with a dialog "
-            "procedure that does nothing; resident memory added)");
+    Section("Where start-up goes (in-process probe, each kind of run in a process of its own; "
+            "resident memory added)");
+    const auto ms = [&](const char* run, const char* key)
+    { return Part(r, std::string(run) + "." + key + "_ms"); };
+    const auto partRow = [&](const std::string& what, const char* run, const char* key)
     {
-        const auto partRow = [&](const std::string& what, const std::string& key)
-        { Row(what, Ms(Part(r, key + "_ms")), Format("%+.2f MB", Part(r, key + "_mb")), "", ""); };
-        Row("process start to the entry point", Ms(Part(r, "entry_ms")),
-            "the baseline's whole start " + Ms(Median(r.baselineStarts)), "", "");
-        partRow("common controls initialised", "controls_init");
-        partRow("simulator Quorvex.dll loaded", "simulator");
-        partRow("main window, template 102", "main_window");
-        const char* names[] = {"System 1", "System 2", "I/O", "Module", "Event"};
-        for (int i = 0; i < 5; ++i)
-        {
-            const std::string key = "page" + std::to_string(129 + i);
-            partRow(Format("\"%s\" page: %.0f controls, %.0f combo boxes", names[i],
-                           Part(r, key + "_controls"), Part(r, key + "_combos")),
-                    key);
-        }
-        // What the window does beyond its templates before it shows, with its own code.
-        const char* const steps[][2] = {
-            {"one window per session (named mutex)", "second_window"},
-            {"DPI records: every control's place", "dpi_records"},
-            {"screen fit: pages, work area, field texts", "screen_fit"},
-            {"focus hook", "focus_hook"},
-            {"device lock taken", "device_lock"},
-            {"administrator's policies read", "policy"},
-        };
-        double own = 0;
-        for (const auto& [what, key] : steps)
-        {
-            partRow(what, key);
-            own += Part(r, std::string(key) + "_ms");
-        }
-        double templates = Part(r, "main_window_ms");
-        for (int i = 0; i < 5; ++i)
-            templates += Part(r, "page" + std::to_string(129 + i) + "_ms");
-        const double ratio = (templates + own) / templates;
-        Row("  templates and these steps, to the templates", Format("%.3f x", ratio),
-            Format("%s of steps, %s of templates", Ms(own).c_str(), Ms(templates).c_str()),
-            kOwnSteps.Text(), kOwnSteps.Verdict(ratio));
-        partRow("first paint", "first_paint");
-        Row("one control: combo box, edit, label, button",
-            Format("%.2f, %.2f, %.2f, %.2f ms", Part(r, "combo_ms"), Part(r, "edit_ms"),
-                   Part(r, "label_ms"), Part(r, "button_ms")),
-            "", "", "");
-    }
+        Row(what, Ms(ms(run, key)),
+            Format("%+.2f MB", Part(r, std::string(run) + "." + key + "_mb")), "", "");
+    };
+    Row("process start to the entry point", Ms(ms("window", StartupKey::kEntry)),
+        "the baseline's whole start " + Ms(Median(r.baselineStarts)), "", "");
+    partRow("common controls initialised", "window", StartupKey::kControls);
+    partRow("simulator Quorvex.dll loaded as the program does", "window", StartupKey::kLibrary);
+    partRow("templates alone: main window and five pages", "parts", StartupKey::kTemplates);
+    partRow("the window's own start-up (OnInitDialog)", "window", StartupKey::kWindow);
+    const double templates = ms("parts", StartupKey::kTemplates);
+    const double window = ms("window", StartupKey::kWindow);
+    const double ratio = window / templates;
+    Row("  the window's start-up, to its templates", Format("%.3f x", ratio),
+        Format("%s beyond the templates", Ms(window - templates).c_str()), kOwnSteps.Text(),
+        kOwnSteps.Verdict(ratio));
+    partRow("  of it: device lock taken", "session", StartupKey::kLock);
+    partRow("  of it: connected, cut-off changes looked for", "session", StartupKey::kConnect);
+    partRow("  of it: administrator's policies read", "session", StartupKey::kPolicy);
+    partRow("first paint, templates alone", "parts", StartupKey::kFirstPaint);
+    partRow("first paint, the window", "window", StartupKey::kFirstPaint);
+    Row("one control: combo box, edit, label, button",
+        Format("%.2f, %.2f, %.2f, %.2f ms", Part(r, "parts.combo_ms"), Part(r, "parts.edit_ms"),
+               Part(r, "parts.label_ms"), Part(r, "parts.button_ms")),
+        "", "", "");
 }
 
 // The spacing of the reads against the pages' schedules.

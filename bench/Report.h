@@ -21,6 +21,8 @@ struct Results
     std::vector<double> perCall; // each "System 1" read in the driver's process
     double deviceCallsMs = NAN, laterCallsMs = NAN, earlierCallsMs = NAN;
     std::vector<double> ourStarts, baselineStarts, startRatios, otherStarts, otherRatios;
+    // The whole-process floor's starts, and the program's to them, from the same rotations.
+    std::vector<double> floorStarts, floorRatios;
     // quorvexctl's whole process against a bare console program's, in turn.
     std::vector<double> consoleStarts, getStarts, helpStarts, getRatios, helpRatios;
     std::vector<FullRun> runs, otherRuns;
@@ -43,8 +45,6 @@ struct SeriesFigures
 // Each run's median and 95th percentile, then the median of those over the runs.
 SeriesFigures SpacingFigures(const std::vector<FullRun>& runs, const char* page, bool live);
 
-// A line of progress on standard error.
-void Progress(const char* format, ...);
 std::string Format(const char* format, ...);
 
 template <class Run, class Field> std::vector<double> Collect(const std::vector<Run>& runs, Field f)

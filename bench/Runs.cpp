@@ -2,11 +2,11 @@
 
 #include <commctrl.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <set>
 
-#include "bench/Report.h"
 #include "events/EventPage.h"
 #include "pages/IOPage.h"
 #include "pages/ModulePage.h"
@@ -52,6 +52,16 @@ void* Export(HMODULE library, const char* name)
     return reinterpret_cast<void*>(GetProcAddress(library, name));
 }
 } // namespace
+
+void Progress(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
 
 const PageSchedules& Schedules()
 {
@@ -278,12 +288,14 @@ double DeviceCallsMs(const Paths& paths, std::vector<double>& perCall)
     return total;
 }
 
-std::map<std::string, std::string> RunKeyValues(const std::wstring& exe,
-                                                const std::wstring& arguments)
+std::map<std::string, std::string>
+RunKeyValues(const std::wstring& exe, const std::wstring& arguments,
+             const std::vector<std::pair<std::wstring, std::wstring>>& environment)
 {
     std::map<std::string, std::string> values;
     ChildOptions options;
     options.arguments = arguments;
+    options.environment = environment;
     const CommandOutput output = RunCommand(exe, std::move(options), INFINITE);
     for (std::string line : Lines(output.out))
     {

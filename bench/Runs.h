@@ -22,6 +22,7 @@ struct Paths
     std::wstring baseline;
     std::wstring alarms;
     std::wstring parts;
+    std::wstring floor;
     std::wstring temp;
 };
 
@@ -115,6 +116,9 @@ struct PageSchedules
     std::vector<const Page*> Visited() const { return {&system1, &system2, &module, &io}; }
 };
 const PageSchedules& Schedules();
+
+// A line of progress on standard error.
+void Progress(const char* format, ...);
 constexpr double kLivePollInterval = CRefreshingPage::kLivePollInterval;
 
 struct Spacing
@@ -166,8 +170,9 @@ BaselineRun RunBaseline(const Paths& paths, int run, int serverPid, double idleS
 double DeviceCallsMs(const Paths& paths, std::vector<double>& perCall);
 
 // Runs one of the in-process benchmark programs and collects its "key=value" lines.
-std::map<std::string, std::string> RunKeyValues(const std::wstring& exe,
-                                                const std::wstring& arguments);
+std::map<std::string, std::string>
+RunKeyValues(const std::wstring& exe, const std::wstring& arguments,
+             const std::vector<std::pair<std::wstring, std::wstring>>& environment = {});
 
 // The alarm harness runs one round per process; its rounds combined: medians over the rounds, the
 // slowest and worst beside.

@@ -7,17 +7,17 @@ namespace
 class Win32Timers : public ITimerService
 {
 public:
-    UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) override
+    UINT_PTR Start(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) override
     {
         return ::SetTimer(hWnd, nIDEvent, nElapse, nullptr);
     }
-    BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent) override { return ::KillTimer(hWnd, nIDEvent); }
+    BOOL Stop(HWND hWnd, UINT_PTR nIDEvent) override { return ::KillTimer(hWnd, nIDEvent); }
 };
 
 class Win32MessageBoxes : public IMessageBoxService
 {
 public:
-    int MessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) override
+    int Show(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) override
     {
         return ::MessageBoxW(hOwner, lpszText, lpszCaption, nType);
     }
@@ -66,7 +66,7 @@ ITimerService& AfxGetTimerService()
 
 int AfxShowMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType)
 {
-    return g_pMessageBoxes.load()->MessageBox(hOwner, lpszText, lpszCaption, nType);
+    return g_pMessageBoxes.load()->Show(hOwner, lpszText, lpszCaption, nType);
 }
 
 RECT AfxGetWorkArea(HWND hWnd)

@@ -10,15 +10,15 @@ class ITimerService
 {
 public:
     virtual ~ITimerService() = default;
-    virtual UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) = 0;
-    virtual BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent) = 0;
+    virtual UINT_PTR Start(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) = 0;
+    virtual BOOL Stop(HWND hWnd, UINT_PTR nIDEvent) = 0;
 };
 
 class IMessageBoxService
 {
 public:
     virtual ~IMessageBoxService() = default;
-    virtual int MessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) = 0;
+    virtual int Show(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) = 0;
 };
 
 class IScreen

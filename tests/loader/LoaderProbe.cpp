@@ -14,7 +14,7 @@ namespace
 class PrintedBoxes : public IMessageBoxService
 {
 public:
-    int MessageBox(HWND, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) override
+    int Show(HWND, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) override
     {
         wprintf(L"box caption=%ls type=0x%x text=%ls\n", lpszCaption, nType, lpszText);
         return IDOK;

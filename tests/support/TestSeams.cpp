@@ -4,14 +4,14 @@
 
 #include "tests/support/TestPolicy.h"
 
-UINT_PTR VirtualTimers::SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse)
+UINT_PTR VirtualTimers::Start(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse)
 {
     UINT nEffective = nElapse < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : nElapse;
     m_timers[{hWnd, nIDEvent}] = Timer{nEffective, m_now + nEffective, m_sequence++};
     return nIDEvent;
 }
 
-BOOL VirtualTimers::KillTimer(HWND hWnd, UINT_PTR nIDEvent)
+BOOL VirtualTimers::Stop(HWND hWnd, UINT_PTR nIDEvent)
 {
     return m_timers.erase({hWnd, nIDEvent}) ? TRUE : FALSE;
 }
@@ -60,7 +60,7 @@ void VirtualTimers::Advance(UINT nMilliseconds)
     m_now = std::max(m_now, end);
 }
 
-int RecordedMessageBoxes::MessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType)
+int RecordedMessageBoxes::Show(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType)
 {
     RecordedBox box{hOwner, lpszText ? lpszText : L"", lpszCaption ? lpszCaption : L"", nType};
     boxes.push_back(box);

@@ -16,8 +16,8 @@
 class VirtualTimers : public ITimerService
 {
 public:
-    UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) override;
-    BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent) override;
+    UINT_PTR Start(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) override;
+    BOOL Stop(HWND hWnd, UINT_PTR nIDEvent) override;
 
     // Moves the clock forward, delivering every timer that falls due, in due order.
     void Advance(UINT nMilliseconds);
@@ -52,7 +52,7 @@ struct RecordedBox
 class RecordedMessageBoxes : public IMessageBoxService
 {
 public:
-    int MessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) override;
+    int Show(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) override;
 
     std::vector<RecordedBox> boxes;
     // Runs while the box is "open", e.g. to move the clock on and see what keeps running.

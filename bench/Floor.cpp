@@ -1,0 +1,57 @@
+// The floor of the window's whole start: what any program must do to show these windows on this
+// device, and nothing else. It loads Quorvex.dll as the program does, creates the program's own
+// templates (the main window and its five pages in the tab control) with dialog procedures that do
+// nothing, registers the alarm callback and connects. The benchmark starts it and the program in
+// turn and compares their process start to main window visible.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "device/Quorvex.h"
+#include "res/resource.h"
+
+namespace
+{
+void __cdecl NoAlarm(int) {}
+
+INT_PTR CALLBACK InertPage(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG;
+}
+
+INT_PTR CALLBACK FloorWindow(HWND hWnd, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message)
+    {
+    case WM_INITDIALOG:
+    {
+        const HWND tab = GetDlgItem(hWnd, IDC_TAB_PAGES);
+        for (int id :
+             {IDD_SYSTEM1_PAGE, IDD_SYSTEM2_PAGE, IDD_IO_PAGE, IDD_MODULE_PAGE, IDD_EVENT_PAGE})
+            CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), tab, InertPage, 0);
+        RegisterSystemAlarmCallBackFunction(NoAlarm);
+        Connect();
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+            EndDialog(hWnd, 0);
+        return TRUE;
+    case WM_DESTROY:
+        Disconnect();
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
+{
+    INITCOMMONCONTROLSEX initControls = {sizeof(initControls), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&initControls);
+    if (!LoadQuorvexLibrary().empty())
+        return 2;
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_QUORVEX_UTILITY_DIALOG), nullptr, FloorWindow,
+                    0);
+    return 0;
+}
