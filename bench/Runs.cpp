@@ -12,6 +12,9 @@
 #include "pages/ModulePage.h"
 #include "pages/System1Page.h"
 #include "pages/System2Page.h"
+#include "platform/Services.h"
+#include "res/resource.h"
+#include "support/FakeDevice.h"
 #include "support/Files.h"
 #include "support/Statistics.h"
 
@@ -19,14 +22,56 @@ namespace
 {
 constexpr int kTabControlId = 1000;
 
-Page Described(const char* name, int tab, const CRefreshingPage& page)
+// Timers that only note what is armed: the benchmark fires them by hand.
+class NotedTimers final : public ITimerService
 {
-    const CRefreshingPage::Schedule& schedule = page.GetSchedule();
-    Page described{name, tab, double(schedule.nInterval), {}, {}};
-    for (const Group* step : schedule.steps)
-        described.staged.push_back(step->getName);
-    if (schedule.livePoll)
-        described.live = {schedule.livePoll->even->getName, schedule.livePoll->odd->getName};
+public:
+    UINT_PTR Start(HWND, UINT_PTR nIDEvent, UINT nElapse) override
+    {
+        armed[nIDEvent] = nElapse;
+        return nIDEvent;
+    }
+    BOOL Stop(HWND, UINT_PTR nIDEvent) override { return armed.erase(nIDEvent) > 0; }
+
+    std::map<UINT_PTR, UINT> armed;
+};
+
+// What a page reads and how often, as the page itself does it: created over a fake device, shown,
+// and its timers fired one tick at a time, the staged refresh to its end and then two live polls.
+Page Described(const char* name, int tab, CRefreshingPage& page, UINT nTemplate)
+{
+    constexpr UINT_PTR kStaged = 1, kLive = 2;
+    FakeDevice device;
+    NotedTimers timers;
+    AfxSetTimerService(&timers);
+    CWnd parent;
+    parent.m_hWnd = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, -4000, -4000, 800,
+                                    600, nullptr, nullptr, nullptr, nullptr);
+    page.Create(nTemplate, &parent);
+    page.ShowWindow(SW_SHOW);
+    page.StartRefresh();
+    Page described{name, tab, 0, {}, {}};
+    const auto fire = [&](UINT_PTR timer, std::vector<std::string>& names)
+    {
+        device.ClearCalls();
+        SendMessageW(page.m_hWnd, WM_TIMER, timer, 0);
+        for (const std::string& call : device.CallNames())
+            names.push_back(call);
+    };
+    while (timers.armed.count(kStaged) && described.staged.size() < 32)
+    {
+        fire(kStaged, described.staged);
+        const auto next =
+            timers.armed.count(kStaged) ? timers.armed.find(kStaged) : timers.armed.find(kLive);
+        if (next != timers.armed.end() && described.interval == 0)
+            described.interval = next->second;
+    }
+    for (int poll = 0; poll < 2 && timers.armed.count(kLive); ++poll)
+        fire(kLive, described.live);
+    DestroyWindow(page.m_hWnd);
+    DestroyWindow(parent.m_hWnd);
+    parent.m_hWnd = nullptr;
+    AfxSetTimerService(nullptr);
     return described;
 }
 
@@ -65,9 +110,14 @@ void Progress(const char* format, ...)
 
 const PageSchedules& Schedules()
 {
-    static const PageSchedules pages = {
-        Described("System 1", 0, CSystem1Page()), Described("System 2", 1, CSystem2Page()),
-        Described("Module", 3, CModulePage()), Described("I/O", 2, CIOPage())};
+    static CSystem1Page system1;
+    static CSystem2Page system2;
+    static CModulePage module;
+    static CIOPage io;
+    static const PageSchedules pages = {Described("System 1", 0, system1, IDD_SYSTEM1_PAGE),
+                                        Described("System 2", 1, system2, IDD_SYSTEM2_PAGE),
+                                        Described("Module", 3, module, IDD_MODULE_PAGE),
+                                        Described("I/O", 2, io, IDD_IO_PAGE)};
     return pages;
 }
 

@@ -10,6 +10,9 @@ inline constexpr char kLibrary[] = "library";        // Quorvex.dll loaded as th
 inline constexpr char kTemplates[] = "templates";    // the six templates, procedures doing nothing
 inline constexpr char kWindow[] = "window";          // the real main window created
 inline constexpr char kFirstPaint[] = "first_paint"; // the messages waiting after it, handled
+inline constexpr char kLock[] = "device_lock";       // the device session: the lock taken
+inline constexpr char kConnect[] = "connect";        // connected, a cut-off change looked for
+inline constexpr char kPolicy[] = "policy";          // the administrator's policies read
 } // namespace StartupKey
 
 // What the probe builds in one process: each alone, so that neither runs with the other's caches

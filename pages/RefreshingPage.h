@@ -50,8 +50,6 @@ public:
     };
 
     static constexpr UINT kLivePollInterval = 200;
-    // What the page reads and when, for the benchmark to find in the device's call log.
-    const Schedule& GetSchedule() const { return m_schedule; }
 
 protected:
     // One setting's field and, where it can be set, its choice list and the item chosen at start.

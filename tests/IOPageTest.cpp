@@ -45,7 +45,7 @@ TEST_F(IOPageTest, ListsKeepTheirItemsInDeviceOrderAndFieldsStartEmpty)
     ExpectLists(kIOLists);
     for (int id : kIOFields)
         EXPECT_EQ(ControlText(Page(), id), L"") << "field " << id;
-    EXPECT_THAT(PageCalls(), IsEmpty());
+    EXPECT_THAT(PageCallNames(), IsEmpty());
 }
 
 TEST_F(IOPageTest, StagedRefreshReadsOncePerTickThenPollsInputsAndOutputsInTurn)
@@ -86,7 +86,7 @@ TEST_F(IOPageTest, StagedRefreshReadsOncePerTickThenPollsInputsAndOutputsInTurn)
     // Timers of other ids read nothing.
     device.ClearCalls();
     ::SendMessageW(Page().m_hWnd, WM_TIMER, 3, 0);
-    EXPECT_THAT(PageCalls(), IsEmpty());
+    EXPECT_THAT(PageCallNames(), IsEmpty());
     EXPECT_EQ(CIOPage::s_nLivePollCount, count + 2);
 }
 
@@ -105,7 +105,7 @@ TEST_F(IOPageTest, HiddenPageReadsNothingAndItsCountStandsStill)
         const int page1Count = CSystem1Page::s_nLivePollCount;
         device.ClearCalls();
         Advance(1000);
-        EXPECT_THAT(PageCalls(), IsEmpty()) << "tab " << tab;
+        EXPECT_THAT(PageCallNames(), IsEmpty()) << "tab " << tab;
         EXPECT_EQ(CIOPage::s_nLivePollCount, count) << "tab " << tab;
         if (tab == 0)
             EXPECT_GT(CSystem1Page::s_nLivePollCount, page1Count);
@@ -121,7 +121,7 @@ TEST_F(IOPageTest, HiddenPageReadsNothingAndItsCountStandsStill)
     EXPECT_FALSE(seams.timers.IsArmed(Page().m_hWnd, 1));
     device.ClearCalls();
     Advance(200);
-    EXPECT_THAT(PageCalls(), ElementsAre(count % 2 == 0 ? "GetGPIStatus" : "GetGPOStatus"));
+    EXPECT_THAT(PageCallNames(), ElementsAre(count % 2 == 0 ? "GetGPIStatus" : "GetGPOStatus"));
     EXPECT_EQ(CIOPage::s_nLivePollCount, count + 1);
     EXPECT_EQ(CSystem1Page::s_nLivePollCount, page1Count);
     EXPECT_EQ(ControlText(Page(), IDC_EDIT_WAKE_ON_LAN), L"Enable");
@@ -396,9 +396,9 @@ TEST_F(IOPageTest, SetDuringTheStagedRefreshRunsBetweenTicksAndTheLaterWriteStan
     Advance(100);
     EXPECT_EQ(ControlText(Page(), IDC_EDIT_EXTERNAL_12V), L"Disable");
 
-    EXPECT_THAT(PageCalls(), ElementsAre("GetGPOStatus", "GetGPIStatus", "SetWakeOnLanControl",
-                                         "GetWakeOnLanStatus", "GetWakeOnLanStatus",
-                                         "GetExternal12VStatus", "SetExternal12VControl",
-                                         "GetExternal12VStatus", "GetProgramLEDStatus"));
+    EXPECT_THAT(PageCallNames(), ElementsAre("GetGPOStatus", "GetGPIStatus", "SetWakeOnLanControl",
+                                             "GetWakeOnLanStatus", "GetWakeOnLanStatus",
+                                             "GetExternal12VStatus", "SetExternal12VControl",
+                                             "GetExternal12VStatus", "GetProgramLEDStatus"));
     EXPECT_EQ(Status(), L"Set External 12V Control Success.");
 }

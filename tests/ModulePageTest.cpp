@@ -46,7 +46,7 @@ TEST_F(ModulePageTest, ListsKeepTheirItemsInDeviceOrderAndFieldsStartEmpty)
     ExpectLists(kModuleLists);
     for (int id : kModuleFields)
         EXPECT_EQ(ControlText(Page(), id), L"") << "field " << id;
-    EXPECT_THAT(PageCalls(), IsEmpty());
+    EXPECT_THAT(PageCallNames(), IsEmpty());
 }
 
 TEST_F(ModulePageTest, StagedRefreshFillsGroupByGroupOnceAndPollsNothing)
@@ -71,14 +71,14 @@ TEST_F(ModulePageTest, StagedRefreshFillsGroupByGroupOnceAndPollsNothing)
     const int ioCount = CIOPage::s_nLivePollCount;
     device.ClearCalls();
     Advance(2000);
-    EXPECT_THAT(PageCalls(), IsEmpty());
+    EXPECT_THAT(PageCallNames(), IsEmpty());
     EXPECT_EQ(CIOPage::s_nLivePollCount, ioCount);
 
     // A later showing reads nothing and keeps what the fields show.
     SelectTab(0);
     SelectTab(3);
     Advance(2000);
-    EXPECT_THAT(PageCalls(), IsEmpty());
+    EXPECT_THAT(PageCallNames(), IsEmpty());
     ExpectFields(filled);
 }
 
@@ -299,8 +299,9 @@ TEST_F(ModulePageTest, SetDuringTheStagedRefreshRunsBetweenTicksAndTheLaterWrite
     Advance(200);
 
     EXPECT_EQ(ControlText(Page(), IDC_EDIT_SIM_CARD), L"SIM Card 2");
-    EXPECT_THAT(PageCalls(), ElementsAre("GetWWANStatus", "GetSIMCardStatus", "SetSIMCardSelect",
-                                         "GetSIMCardStatus", "SetWiFiControl", "GetWiFiStatus",
-                                         "GetWiFiStatus", "GetBTStatus", "GetGPSStatus"));
+    EXPECT_THAT(PageCallNames(),
+                ElementsAre("GetWWANStatus", "GetSIMCardStatus", "SetSIMCardSelect",
+                            "GetSIMCardStatus", "SetWiFiControl", "GetWiFiStatus", "GetWiFiStatus",
+                            "GetBTStatus", "GetGPSStatus"));
     EXPECT_EQ(Status(), L"Set WiFi Control Success.");
 }

@@ -47,16 +47,9 @@ protected:
     {
     }
 
-    CSystem1Page& Page() { return dlg->m_dlgTab1; }
-    std::wstring Field(int nID) { return ControlText(Page(), nID); }
-    bool IsArmed(UINT_PTR nIDEvent) { return seams.timers.IsArmed(Page().m_hWnd, nIDEvent); }
-
-    // The calls of this page's operations, in order.
-    std::vector<DeviceCall> PageCalls() const { return device.CallsOf(kSystem1Operations); }
-    std::vector<std::string> PageCallNames() const
-    {
-        return device.CallNamesOf(kSystem1Operations);
-    }
+    CSystem1Page& System1() { return dlg->m_dlgTab1; }
+    std::wstring Field(int nID) { return ControlText(System1(), nID); }
+    bool IsArmed(UINT_PTR nIDEvent) { return seams.timers.IsArmed(System1().m_hWnd, nIDEvent); }
 };
 } // namespace
 
@@ -64,13 +57,13 @@ TEST_F(System1PageTest, VoltageLevelListHoldsTheFourLevelsInCodeOrderAndReadsNev
 {
     device.Answer("GetStartupShutdownOption", 1, {3});
     Open();
-    EXPECT_THAT(ComboItems(Page(), IDC_COMBO_VOLTAGE_LEVEL), ElementsAreArray(kLevels));
-    EXPECT_EQ(Selection(Page(), IDC_COMBO_VOLTAGE_LEVEL), 0);
+    EXPECT_THAT(ComboItems(System1(), IDC_COMBO_VOLTAGE_LEVEL), ElementsAreArray(kLevels));
+    EXPECT_EQ(Selection(System1(), IDC_COMBO_VOLTAGE_LEVEL), 0);
 
     FinishStagedRefresh();
     EXPECT_EQ(Field(IDC_EDIT_VOLTAGE_LEVEL), kLevels[3]);
-    EXPECT_EQ(Selection(Page(), IDC_COMBO_VOLTAGE_LEVEL), 0);
-    EXPECT_EQ(ControlText(Page(), IDC_COMBO_VOLTAGE_LEVEL), kLevels[0]);
+    EXPECT_EQ(Selection(System1(), IDC_COMBO_VOLTAGE_LEVEL), 0);
+    EXPECT_EQ(ControlText(System1(), IDC_COMBO_VOLTAGE_LEVEL), kLevels[0]);
 }
 
 TEST_F(System1PageTest, StagedRefreshFillsOneFieldEvery100msThenPollsLive)
@@ -100,7 +93,7 @@ TEST_F(System1PageTest, StagedRefreshFillsOneFieldEvery100msThenPollsLive)
         {200, evenPoll},
     });
     EXPECT_EQ(CSystem1Page::s_nLivePollCount, polls + 3);
-    EXPECT_EQ(Page().m_nRefreshStep, 5u);
+    EXPECT_EQ(System1().m_nRefreshStep, 5u);
     EXPECT_FALSE(IsArmed(1));
     EXPECT_TRUE(IsArmed(2));
 }
@@ -152,9 +145,9 @@ TEST_F(System1PageTest, TimerIdsOtherThanOneAndTwoReadNothing)
     device.ClearCalls();
     for (WPARAM id : {WPARAM(0), WPARAM(3), WPARAM(0x1234)})
     {
-        ::SendMessageW(Page().m_hWnd, WM_TIMER, id, 0);
+        ::SendMessageW(System1().m_hWnd, WM_TIMER, id, 0);
         EXPECT_THAT(PageCallNames(), IsEmpty()) << "timer " << id;
-        EXPECT_EQ(Page().m_nRefreshStep, 1u) << "timer " << id;
+        EXPECT_EQ(System1().m_nRefreshStep, 1u) << "timer " << id;
     }
     // The staged refresh goes on from where it was.
     Advance(100);
@@ -312,7 +305,7 @@ TEST_P(System1BiosTest, BiosVersionIsReadOnceIntoAThirtyTwoByteBuffer)
     Open();
     EXPECT_EQ(Field(IDC_EDIT_BIOS_VERSION), c.expected);
     // The start of the text, as a technician reads it, also where it is wider than the field.
-    EXPECT_GE(FirstCharacterX(::GetDlgItem(Page().m_hWnd, IDC_EDIT_BIOS_VERSION)), 0);
+    EXPECT_GE(FirstCharacterX(::GetDlgItem(System1().m_hWnd, IDC_EDIT_BIOS_VERSION)), 0);
     const std::vector<DeviceCall> calls = PageCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].name, "Get_BIOS_Version");
@@ -355,10 +348,10 @@ TEST_F(System1PageTest, GetRereadsOnlyThePowerTypeAndLeavesTheStatusLine)
     const std::pair<int, const wchar_t*> answers[] = {{1, L"12V"}, {0, L"?"}};
     for (const auto& [result, expected] : answers)
     {
-        ::SetDlgItemTextW(Page().m_hWnd, IDC_EDIT_POWER_TYPE, L"typed");
+        ::SetDlgItemTextW(System1().m_hWnd, IDC_EDIT_POWER_TYPE, L"typed");
         device.Answer("GetPowerType", result, {3});
         device.ClearCalls();
-        Click(Page(), IDC_BUTTON_GET);
+        Click(System1(), IDC_BUTTON_GET);
         EXPECT_THAT(PageCallNames(), ElementsAre("GetPowerType"));
         EXPECT_EQ(Field(IDC_EDIT_POWER_TYPE), expected);
         EXPECT_EQ(Status(), L"before");

@@ -46,9 +46,9 @@ protected:
     {
     }
 
-    CSystem2Page& Page() { return dlg->m_dlgTab2; }
-    std::wstring Field(int nID) { return ControlText(Page(), nID); }
-    bool IsArmed(UINT_PTR nIDEvent) { return seams.timers.IsArmed(Page().m_hWnd, nIDEvent); }
+    CSystem2Page& System2() { return dlg->m_dlgTab2; }
+    std::wstring Field(int nID) { return ControlText(System2(), nID); }
+    bool IsArmed(UINT_PTR nIDEvent) { return seams.timers.IsArmed(System2().m_hWnd, nIDEvent); }
 
     // Opens the window and shows "System 2" with its staged refresh done.
     void OpenOnSystem2()
@@ -56,12 +56,6 @@ protected:
         Open();
         SelectTab(1);
         FinishStagedRefresh();
-    }
-
-    std::vector<DeviceCall> PageCalls() const { return device.CallsOf(kSystem2Operations); }
-    std::vector<std::string> PageCallNames() const
-    {
-        return device.CallNamesOf(kSystem2Operations);
     }
 };
 } // namespace
@@ -90,9 +84,9 @@ TEST_F(System2PageTest, InitialisationFillsTheListsInDeviceOrderAndReadsNothing)
     };
     for (const auto& [id, items] : lists)
     {
-        EXPECT_THAT(ComboItems(Page(), id), ElementsAreArray(items)) << id;
-        EXPECT_EQ(Selection(Page(), id), 0) << id;
-        EXPECT_EQ(ControlText(Page(), id), items[0]) << id;
+        EXPECT_THAT(ComboItems(System2(), id), ElementsAreArray(items)) << id;
+        EXPECT_EQ(Selection(System2(), id), 0) << id;
+        EXPECT_EQ(ControlText(System2(), id), items[0]) << id;
     }
 }
 
@@ -119,7 +113,7 @@ TEST_F(System2PageTest, StagedRefreshReadsThreeGroups50msApartThenStops)
     });
     Advance(2000);
     EXPECT_THAT(PageCallNames(), IsEmpty());
-    EXPECT_EQ(Page().m_nRefreshStep, 3u);
+    EXPECT_EQ(System2().m_nRefreshStep, 3u);
     EXPECT_FALSE(IsArmed(1));
     EXPECT_FALSE(IsArmed(2));
 }
@@ -154,9 +148,9 @@ TEST_F(System2PageTest, StrayTimerTicksReadNothing)
     // The page has no live poll: timer 2 is as foreign to it as any other id.
     for (WPARAM id : {WPARAM(0), WPARAM(2), WPARAM(3)})
     {
-        ::SendMessageW(Page().m_hWnd, WM_TIMER, id, 0);
+        ::SendMessageW(System2().m_hWnd, WM_TIMER, id, 0);
         EXPECT_THAT(PageCallNames(), IsEmpty()) << "timer " << id;
-        EXPECT_EQ(Page().m_nRefreshStep, 1u) << "timer " << id;
+        EXPECT_EQ(System2().m_nRefreshStep, 1u) << "timer " << id;
     }
     Advance(50);
     EXPECT_THAT(PageCallNames(), ElementsAre("GetRTCStatus"));
@@ -166,7 +160,7 @@ TEST_F(System2PageTest, StrayTimerTicksReadNothing)
     device.ClearCalls();
     for (WPARAM id : {WPARAM(1), WPARAM(2), WPARAM(3)})
     {
-        ::SendMessageW(Page().m_hWnd, WM_TIMER, id, 0);
+        ::SendMessageW(System2().m_hWnd, WM_TIMER, id, 0);
         EXPECT_THAT(PageCallNames(), IsEmpty()) << "timer " << id;
     }
     EXPECT_FALSE(IsArmed(1));
@@ -224,8 +218,8 @@ TEST_P(System2FieldTest, ReadShowsItsTextsAndMovesNoList)
         EXPECT_EQ(Field(id), text) << id;
     for (int id : kSystem2Lists)
     {
-        EXPECT_EQ(Selection(Page(), id), 0) << id;
-        EXPECT_EQ(ControlText(Page(), id), ComboItems(Page(), id)[0]) << id;
+        EXPECT_EQ(Selection(System2(), id), 0) << id;
+        EXPECT_EQ(ControlText(System2(), id), ComboItems(System2(), id)[0]) << id;
     }
     EXPECT_EQ(Status(), status);
     EXPECT_TRUE(seams.boxes.boxes.empty());
@@ -475,7 +469,7 @@ TEST_F(System2PageTest, WakeUpSetsTheDeviceClockToThePCsTimeOfDayFirst)
         seams.clock.time.wMinute = time[1];
         seams.clock.time.wSecond = time[2];
         device.ClearCalls();
-        Click(Page(), IDC_BUTTON_SET_WAKE_UP_TIMER);
+        Click(System2(), IDC_BUTTON_SET_WAKE_UP_TIMER);
         const std::vector<DeviceCall> calls = PageCalls();
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls[0].name, "SetRTCTimer");

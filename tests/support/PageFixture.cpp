@@ -28,7 +28,12 @@ void PageTest::OpenOnPage()
     SelectTab(m_nTab);
 }
 
-std::vector<std::string> PageTest::PageCalls() const
+std::vector<DeviceCall> PageTest::PageCalls() const
+{
+    return device.CallsOf(m_operations);
+}
+
+std::vector<std::string> PageTest::PageCallNames() const
 {
     return device.CallNamesOf(m_operations);
 }
@@ -76,10 +81,10 @@ FieldTexts PageTest::CheckSchedule(const std::vector<ScheduledRead>& reads)
         elapsed += read.after;
         SCOPED_TRACE(::testing::Message() << read.operation << " at " << elapsed << " ms");
         Advance(read.after - 1);
-        EXPECT_THAT(PageCalls(), ::testing::IsEmpty());
+        EXPECT_THAT(PageCallNames(), ::testing::IsEmpty());
         ExpectFields(shown);
         Advance(1);
-        EXPECT_THAT(PageCalls(), ElementsAre(read.operation));
+        EXPECT_THAT(PageCallNames(), ElementsAre(read.operation));
         device.ClearCalls();
         for (const auto& [id, text] : read.fills)
         {
@@ -99,7 +104,7 @@ void PageTest::CheckRead(const ReadCase& c)
     MarkFields();
     device.ClearCalls();
     Advance(1);
-    EXPECT_THAT(PageCalls(), ElementsAre(c.operation));
+    EXPECT_THAT(PageCallNames(), ElementsAre(c.operation));
     ExpectFields(c.shows);
     EXPECT_EQ(Status(), L"");
 }
@@ -124,7 +129,7 @@ void PageTest::CheckSet(const SetCase& c, std::span<const ChoiceList> lists)
     expected.push_back(c.operation);
     if (succeeded)
         expected.push_back(c.reread);
-    EXPECT_THAT(PageCalls(), ElementsAreArray(expected));
+    EXPECT_THAT(PageCallNames(), ElementsAreArray(expected));
     const std::vector<DeviceCall> calls = device.CallsOf(m_operations);
     ASSERT_GT(calls.size(), c.before.size());
     for (size_t i = 0; i < c.before.size(); ++i)

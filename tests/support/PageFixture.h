@@ -77,8 +77,9 @@ protected:
     // Opens the window, lets page 1 finish its own reads and shows this page; its staged refresh
     // is then armed but has read nothing yet.
     void OpenOnPage();
-    // The calls of this page's operations, in order.
-    std::vector<std::string> PageCalls() const;
+    // The calls of this page's operations, in order: with what they were passed, or by name.
+    std::vector<DeviceCall> PageCalls() const;
+    std::vector<std::string> PageCallNames() const;
     void MarkFields();
     // Every field shows its text in `expected`, or is untouched.
     void ExpectFields(const FieldTexts& expected);
