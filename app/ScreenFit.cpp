@@ -177,9 +177,9 @@ LRESULT CScreenFit::OnDpiChanged(WPARAM wParam, LPARAM lParam)
 // A value field shows as much of its text as it can, from its start: the first letters of the
 // BIOS version tell a simulator from a device. The edit control's own margins (set anew with each
 // font) would cut "SIMULATOR" short in a field of the template's width, and laid out and fitted
-// to the screen it may show the end of a text wider than itself. An empty field has nothing to
-// scroll, and moving the caret of the 45 empty ones took half the window's own start-up steps
-// under Wine.
+// to the screen it may show the end of a text wider than itself. Empty fields are left alone:
+// they have nothing to scroll, and moving their carets is a large part of the window's start-up
+// (docs/robustness.md).
 void CScreenFit::FitFieldTexts()
 {
     for (const Placed& placed : m_placed)

@@ -50,6 +50,12 @@ public:
     // outranks every other outcome; otherwise the first failure gives the exit code (check's
     // "differs" is none).
     void Fail(const std::string& message, int code = kExitDeviceFailed);
+    // A call of the device failed: "SetGPOControl failed", and what follows from it, if anything.
+    void CallFailed(const char* call, const std::string& consequence = {},
+                    int code = kExitDeviceFailed)
+    {
+        Fail(std::string(call) + " failed" + consequence, code);
+    }
     // One message on standard error about something the command leaves aside; the exit code
     // stays.
     void Warn(const std::string& message);

@@ -87,7 +87,7 @@ int Export(Session& session, const std::string& file)
 // The profile's bytes, from the file or, for "-", from standard input.
 bool ReadProfileBytes(Session& session, const std::string& file, std::string& bytes)
 {
-    // Far more than any profile: a bigger file is no profile, and is not read whole.
+    // Far larger than any profile can be. A larger file is not a profile, so it is not read.
     constexpr DWORD kMaxBytes = 16 * 1024 * 1024;
     if (file == "-")
     {
@@ -230,10 +230,9 @@ int Apply(Session& session, Wanted& wanted, bool bSave, bool bDryRun)
         else if (session.Interrupted())
             Interrupt(session, transaction);
         else if (kFlashUpdate.send() != 1)
-            session.Fail(std::string(kFlashUpdate.call.name) +
-                             " failed: the settings are not saved to flash",
-                         transaction.Count(Status::Changed) > 0 ? kExitPartlyApplied
-                                                                : kExitDeviceFailed);
+            session.CallFailed(kFlashUpdate.call.name, ": the settings are not saved to flash",
+                               transaction.Count(Status::Changed) > 0 ? kExitPartlyApplied
+                                                                      : kExitDeviceFailed);
         else
         {
             bSaved = true;

@@ -42,7 +42,7 @@ int Info(Session& session)
         int value = 0;
         if (version.get(&value) != 1)
         {
-            session.Fail(std::string(version.getName) + " failed");
+            session.CallFailed(version.getName);
             show(version.name, UnknownJson(), "?");
             continue;
         }

@@ -112,7 +112,7 @@ const Reading& Session::Read(const Group& group, bool bSay)
     reading.values.assign(static_cast<size_t>(group.count), 0);
     reading.result = group.read(reading.values.data());
     if (!reading.Ok() && bSay)
-        Fail(std::string(group.getName) + " failed");
+        CallFailed(group.getName);
     return m_readings[&group] = reading;
 }
 
@@ -126,7 +126,7 @@ void ShowSettings(Session& session, const std::vector<const Setting*>& settings,
         {
             const std::optional<std::wstring> bios = ReadBiosVersion();
             if (!bios)
-                session.Fail("Get_BIOS_Version failed");
+                session.CallFailed("Get_BIOS_Version");
             value = Json{{"text", bios ? Utf8(*bios) : "?"}};
             text = bios ? Utf8(*bios) : "?";
         }

@@ -23,10 +23,12 @@ bool SendGroup(Session& session, Transaction& transaction, const Group& group, P
     if (sent.clockSetBy)
         transaction.bClockSet = true;
     if (sent.failed && sent.clockSetBy)
-        session.Fail(std::string(sent.failed->name) + " failed, after " + sent.clockSetBy->name +
-                     " had set the device clock to the PC's time of day (that is not undone)");
+        session.CallFailed(
+            sent.failed->name,
+            std::string(", after ") + sent.clockSetBy->name +
+                " had set the device clock to the PC's time of day (that is not undone)");
     else if (sent.failed)
-        session.Fail(std::string(sent.failed->name) + " failed");
+        session.CallFailed(sent.failed->name);
     const bool read = ReadBack(session, group, found);
     return !sent.failed && read && found == values;
 }

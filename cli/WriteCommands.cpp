@@ -91,7 +91,7 @@ int Simple(Session& session, const DeviceAction& action, const char* done)
         session.Fail("interrupted: nothing sent", kExitInterrupted);
     const bool ok = session.Exit() == kExitDone && action.send() == 1;
     if (session.Exit() == kExitDone && !ok)
-        session.Fail(std::string(name) + " failed");
+        session.CallFailed(name);
     const bool bPutBack = ok && bDefaults && session.Interrupted();
     if (bPutBack)
         PutBackDefaults(session, before);

@@ -121,8 +121,8 @@ LRESULT CEventPage::OnAddEventLog(WPARAM, LPARAM)
     if (count == 0)
         return 0;
 
-    // Each change of a shown list box updates and repaints its scroll bar, which costs
-    // milliseconds under Wine: the batch is drawn once, when it is all in.
+    // Each change of a shown list box updates and repaints its scroll bar: the batch is drawn
+    // once, when it is all in.
     m_listEvent.SendMessage(WM_SETREDRAW, FALSE);
     int nIndex = 0;
     for (int i = 0; i < count; ++i)
