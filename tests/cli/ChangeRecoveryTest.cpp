@@ -231,7 +231,7 @@ TEST_P(InterruptionTest, NothingMoreIsSentAndWhatChangedGoesBack)
             stop.OnControl(CTRL_C_EVENT);
     };
     const Result result = Run({"apply", profile, "--save", "--json", "--wait", "30"});
-    std::remove(profile.c_str());
+    Remove(profile);
     EXPECT_EQ(result.code, kExitInterrupted) << result.err;
     const Json document = result.Document();
     EXPECT_THAT(result.err, HasSubstr("interrupted"));
@@ -329,7 +329,7 @@ TEST_F(ChangeRecoveryTest, AStopAfterAnyCallPutsTheChangeBackUntilTheChangeIsCom
             EXPECT_THAT(Records(), IsEmpty());
         }
     }
-    std::remove(profile.c_str());
+    Remove(profile);
 }
 
 // The records are replaced, never removed first: a kill at any instruction finds one.
@@ -432,7 +432,7 @@ TEST_F(QuorvexctlTest, OutputThatCannotBeWrittenIsAFailure)
     EXPECT_EQ(result.code, kExitOutputLost);
     EXPECT_THAT(result.err, HasSubstr("the file is left as it was"));
     EXPECT_EQ(FileText(Wide(file)), "# the old profile\n");
-    std::remove(file.c_str());
+    Remove(file);
 }
 
 // Every number is read as a decimal, in 64 bits; global options go before or after the command;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include "cli/Quorvexctl.h"
 #include "device/Settings.h"
 #include "support/FakeDevice.h"
+#include "support/Files.h"
 #include "tests/support/TestSeams.h"
 
 using Json = nlohmann::json;
@@ -180,23 +182,27 @@ public:
 
     std::vector<DeviceCall> SetCalls() const { return fake.CallsOf(kSetNames); }
 
-    static std::string TempFile(const char* name)
+    // A file of the test's own folder, as a command line names it (UTF-8); gone with the test.
+    std::string TempFile(const char* name) const { return Utf8(m_scratch / Wide(name)); }
+    // A UTF-8 path as the file system takes it.
+    static std::filesystem::path Native(const std::string& utf8)
     {
-        wchar_t folder[MAX_PATH] = {};
-        ::GetTempPathW(MAX_PATH, folder);
-        std::string path;
-        for (const wchar_t* p = folder; *p; ++p)
-            path += static_cast<char>(*p);
-        return path + "quorvexctl-test-" + std::to_string(::GetCurrentProcessId()) + "-" + name;
+        return std::filesystem::path(Wide(utf8));
     }
 
+    // Gone, or left to the folder's removal when something still has it open.
+    static void Remove(const std::string& path)
+    {
+        std::error_code ignored;
+        std::filesystem::remove(Native(path), ignored);
+    }
     static void Write(const std::string& path, const std::string& text)
     {
-        std::ofstream(path) << text;
+        std::ofstream(Native(path)) << text;
     }
     static void WriteBytes(const std::string& path, const std::string& bytes)
     {
-        std::ofstream(path, std::ios::binary) << bytes;
+        std::ofstream(Native(path), std::ios::binary) << bytes;
     }
 
     FakeDevice fake;
@@ -209,5 +215,6 @@ public:
     std::vector<DWORD> waits;
     std::function<bool()> whileWaiting;
     bool outputRefused = false; // standard output refuses every write
-    Interruption stop;          // Ctrl+C and the rest, as the console handler gets them
+    ScratchFolder m_scratch{L"quorvexctl-test"};
+    Interruption stop; // Ctrl+C and the rest, as the console handler gets them
 };

@@ -322,7 +322,7 @@ TEST_P(ApplyFaultTest, EachSettingEndsWithOneStatusAndNothingIsSaved)
     Write(profile, "gps = Disable\nwakeup_minute = 30\ngpo1 = High\n");
     c.arrange(*this);
     const Result result = Run({"apply", profile, "--save", "--json"});
-    std::remove(profile.c_str());
+    Remove(profile);
     EXPECT_EQ(result.code, c.code);
     const Json document = result.Document();
     EXPECT_EQ(document["ok"], false);
@@ -544,11 +544,12 @@ TEST_F(QuorvexctlTest, EventsPrintsEachAlarmAsItComes)
 
 TEST_F(QuorvexctlTest, AnExportedProfileAppliedSendsOnlyWhatDiffersAndOnlyOnce)
 {
-    const std::string profile = TempFile("export.txt");
+    // A name beyond ASCII, as a technician's folder may have.
+    const std::string profile = TempFile("export-\xc3\xa9t\xc3\xa9.txt");
     const Result exported = Run({"export", profile});
     ASSERT_EQ(exported.code, 0) << exported.err;
     EXPECT_EQ(exported.out, "Exported 23 settings to " + profile + "\n");
-    std::ifstream stream(profile);
+    std::ifstream stream(Native(profile));
     const std::string text((std::istreambuf_iterator<char>(stream)), {});
     EXPECT_EQ(text.rfind("# quorvexctl profile, format 1\n", 0), 0u) << text;
     EXPECT_THAT(text, HasSubstr("\ndelay_off_time = 1 Min\n"));
@@ -594,7 +595,7 @@ TEST_F(QuorvexctlTest, AnExportedProfileAppliedSendsOnlyWhatDiffersAndOnlyOnce)
     EXPECT_EQ(saved.code, 0);
     EXPECT_THAT(saved.out, IsEmpty());
     EXPECT_THAT(fake.CallNamesOf(kSetNames), ElementsAre("SetFlashUpdate"));
-    std::remove(profile.c_str());
+    Remove(profile);
 }
 
 TEST_F(QuorvexctlTest, ADryRunShowsTheChangesAndSendsNothing)
@@ -609,7 +610,7 @@ TEST_F(QuorvexctlTest, ADryRunShowsTheChangesAndSendsNothing)
                 ElementsAre("delay_on_time    10 sec -> 30 sec", "gpo4             Low -> High",
                             "gps              Enable -> Disable",
                             "3 to change, 0 already as in the profile (dry run: nothing sent)."));
-    std::remove(profile.c_str());
+    Remove(profile);
 }
 
 TEST_F(QuorvexctlTest, AProfileWithABadLineSendsNothing)
@@ -629,7 +630,7 @@ TEST_F(QuorvexctlTest, AProfileWithABadLineSendsNothing)
     const Result missing = Run({"apply", TempFile("none.txt")});
     EXPECT_EQ(missing.code, 2);
     EXPECT_THAT(missing.err, HasSubstr("cannot read"));
-    std::remove(profile.c_str());
+    Remove(profile);
 }
 
 // Profiles come from anywhere; every doubt about their bytes is refused, names its line and sends
@@ -697,12 +698,10 @@ TEST_F(QuorvexctlTest, AProfileIsReadAsBytesAndEveryDoubtSendsNothing)
         EXPECT_LT(result.err.size(), 1000u);
         EXPECT_THAT(fake.CallNames(), IsEmpty());
     }
-    std::remove(profile.c_str());
+    Remove(profile);
 
-    wchar_t folder[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, folder);
     const std::pair<std::string, const char*> files[] = {
-        {Utf8(folder), "is a folder, not a profile; nothing sent"},
+        {Utf8(m_scratch.Path()), "is a folder, not a profile; nothing sent"},
         {TempFile("missing.txt"), "cannot read"},
     };
     for (const auto& [file, error] : files)
@@ -724,7 +723,7 @@ TEST_F(QuorvexctlTest, ManyBadLinesGiveTheFirstTwentyAndACount)
         bytes += "gpo1 = On\n";
     WriteBytes(profile, bytes);
     const Result result = Run({"apply", profile, "--json"});
-    std::remove(profile.c_str());
+    Remove(profile);
     EXPECT_EQ(result.code, kExitUsage);
     const std::vector<std::string> messages = Lines(result.err);
     ASSERT_EQ(messages.size(), 22u);
@@ -759,7 +758,7 @@ TEST_F(QuorvexctlTest, CheckComparesAndSendsNothing)
     EXPECT_EQ(unknown.code, 1);
     EXPECT_THAT(unknown.err, HasSubstr("GetBTStatus failed"));
     EXPECT_THAT(SetCalls(), IsEmpty());
-    std::remove(profile.c_str());
+    Remove(profile);
 }
 
 // One vehicle's settings piped into the next: export - | apply -.
@@ -785,7 +784,7 @@ TEST_F(QuorvexctlTest, ExportWritesNothingWhenAGroupCannotBeRead)
     const Result result = Run({"export", profile});
     EXPECT_EQ(result.code, 1);
     EXPECT_THAT(result.err, HasSubstr("GetWiFiStatus failed"));
-    EXPECT_EQ(::GetFileAttributesA(profile.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesW(Native(profile).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // export never writes what apply would refuse.
@@ -803,7 +802,7 @@ TEST_F(QuorvexctlTest, ExportWritesOnlyAProfileApplyTakes)
     const Result result = Run({"export", profile});
     EXPECT_EQ(result.code, kExitDeviceFailed);
     EXPECT_THAT(result.err, HasSubstr("gps holds the code 7, which is none of its values"));
-    EXPECT_EQ(::GetFileAttributesA(profile.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesW(Native(profile).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(QuorvexctlTest, HelpExplainsEveryCommandAndTheSettings)
@@ -887,8 +886,8 @@ TEST_F(QuorvexctlTest, ThePolicyTurnsOffEveryCommandThatChangesTheDeviceBeforeIt
         SCOPED_TRACE(args[0]);
         EXPECT_EQ(Run(args).code, kExitDone);
     }
-    ::DeleteFileA(profile.c_str());
-    ::DeleteFileA(TempFile("policy-export.txt").c_str());
+    Remove(profile);
+    Remove(TempFile("policy-export.txt"));
 }
 
 TEST_F(QuorvexctlTest, ThePolicyValueZeroOrOfAnotherTypeLeavesChangesOn)
@@ -928,7 +927,7 @@ TEST_F(QuorvexctlTest, ThePolicyIsCheckedAndAppliedLikeAProfile)
     const std::string profile = TempFile("policy-profile.txt");
     Write(profile, "gpo1 = High\n");
     EXPECT_EQ(Run({"apply", profile}).code, kExitTurnedOff);
-    ::DeleteFileA(profile.c_str());
+    Remove(profile);
     const Result applied = Run({"apply", "--policy", "--save"});
     EXPECT_EQ(applied.code, kExitDone) << applied.err;
     EXPECT_THAT(applied.out, HasSubstr("2 changed, 1 already as in the policy."));
