@@ -45,14 +45,13 @@ private:
 class EventPageTest : public MainWindowTest
 {
 protected:
-    ~EventPageTest() override { SetPcClock(&seams.clock); }
-    void UseRecordingClock() { SetPcClock(&recordingClock); }
+    void UseRecordingClock() { seams.UseClock(recordingClock); }
 
     HWND List() const { return dlg->m_dlgTab5.m_listEvent.m_hWnd; }
     std::vector<std::wstring> Log() const { return ListItems(List()); }
     void Alarm(int bits) { device.RegisteredCallback()(bits); }
 
-    RecordingClock recordingClock;
+    RecordingClock& recordingClock = seams.Keep<RecordingClock>();
 };
 } // namespace
 

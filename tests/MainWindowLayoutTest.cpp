@@ -21,8 +21,7 @@ public:
 class MainWindowLayoutTest : public MainWindowTest
 {
 protected:
-    MainWindowLayoutTest() { AfxSetScreen(&screen); }
-    ~MainWindowLayoutTest() override { AfxSetScreen(nullptr); }
+    MainWindowLayoutTest() { seams.UseScreen(screen); }
 
     HWND Page(int nTab) const { return TabPage(nTab).m_hWnd; }
 
@@ -107,7 +106,7 @@ protected:
         theApp.m_pMainWnd = nullptr;
     }
 
-    FixedScreen screen;
+    FixedScreen& screen = seams.Keep<FixedScreen>();
 };
 
 struct ScreenCase

@@ -165,10 +165,9 @@ private:
 class RobustnessAlarmStormTest : public MainWindowTest
 {
 protected:
-    RobustnessAlarmStormTest() { SetPcClock(&stormClock); }
-    ~RobustnessAlarmStormTest() override { SetPcClock(&seams.clock); }
+    RobustnessAlarmStormTest() { seams.UseClock(stormClock); }
 
-    StormClock stormClock;
+    StormClock& stormClock = seams.Keep<StormClock>();
 };
 } // namespace
 

@@ -82,6 +82,17 @@ TestSeams::~TestSeams()
 {
     AfxSetTimerService(nullptr);
     AfxSetMessageBoxService(nullptr);
+    AfxSetScreen(nullptr);
     SetPcClock(nullptr);
     SetPolicyKey(kPolicyKey);
+}
+
+void TestSeams::UseClock(IPcClock& standIn)
+{
+    SetPcClock(&standIn);
+}
+
+void TestSeams::UseScreen(IScreen& standIn)
+{
+    AfxSetScreen(&standIn);
 }

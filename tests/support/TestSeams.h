@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,7 +69,8 @@ public:
 };
 
 // Installs all three for the lifetime of the object, and reads the administrator's policy under
-// the test's own key (TestPolicy).
+// the test's own key (TestPolicy). A test's own clock or screen is kept here too, so that it is
+// taken out before it goes, and it outlives the window that may still ask it.
 struct TestSeams
 {
     TestSeams();
@@ -76,7 +78,19 @@ struct TestSeams
     TestSeams(const TestSeams&) = delete;
     TestSeams& operator=(const TestSeams&) = delete;
 
+    template <class StandIn> StandIn& Keep()
+    {
+        auto standIn = std::make_shared<StandIn>();
+        m_kept.push_back(standIn);
+        return *standIn;
+    }
+    void UseClock(IPcClock& standIn);
+    void UseScreen(IScreen& standIn);
+
     VirtualTimers timers;
     RecordedMessageBoxes boxes;
     FixedClock clock;
+
+private:
+    std::vector<std::shared_ptr<void>> m_kept;
 };
