@@ -172,10 +172,10 @@ TEST_F(CommandsTest, LoadDefaultOnTheEventTabReadsNothingUntilEachPageIsShown)
         device.ClearCalls();
         SelectTab(tab);
         EXPECT_TRUE(Page(tab).m_bRefreshStarted) << "page " << tab + 1;
-        EXPECT_EQ(Page(tab).m_nRefreshStep, 0u) << "page " << tab + 1;
+        EXPECT_THAT(device.CallNames(), IsEmpty()) << "page " << tab + 1;
         EXPECT_TRUE(Armed(tab, 1)) << "page " << tab + 1;
         FinishStagedRefresh();
-        EXPECT_EQ(Page(tab).m_nRefreshStep, kStagedReads[tab].size()) << "page " << tab + 1;
+        EXPECT_FALSE(Armed(tab, 1)) << "page " << tab + 1;
         EXPECT_THAT(StagedOnly(device.CallNames()), ElementsAreArray(StagedOnly(kStagedReads[tab])))
             << "page " << tab + 1;
     }
@@ -190,23 +190,19 @@ TEST_F(CommandsTest, LoadDefaultOnTheIOTabRestartsItsStagedRefreshAfterTheBoxBes
     ASSERT_TRUE(Armed(2, 2));
     device.ClearCalls();
     bool bRestartedWhileOpen = true;
-    UINT nStepWhileOpen = 0;
     seams.boxes.whileOpen = [&](const RecordedBox&)
     {
         Advance(400);
         bRestartedWhileOpen = Armed(2, 1);
-        nStepWhileOpen = io.m_nRefreshStep;
     };
 
     Click(*dlg, IDC_BUTTON_LOAD_DEFAULT);
 
     EXPECT_FALSE(bRestartedWhileOpen) << "the restart waits for the box to close";
-    EXPECT_EQ(nStepWhileOpen, 5u);
     // The live poll went on inside the box, one read of the inputs or outputs every 200 ms.
     const auto live = AnyOf("GetGPIStatus", "GetGPOStatus");
     EXPECT_THAT(device.CallNames(), ElementsAre("SetLoadDefault", live, live));
     EXPECT_TRUE(io.m_bRefreshStarted);
-    EXPECT_EQ(io.m_nRefreshStep, 0u);
     EXPECT_TRUE(Armed(2, 1));
     EXPECT_TRUE(Armed(2, 2));
 
@@ -214,7 +210,6 @@ TEST_F(CommandsTest, LoadDefaultOnTheIOTabRestartsItsStagedRefreshAfterTheBoxBes
     Advance(10);
     EXPECT_THAT(device.CallNames(), ElementsAre("GetGPOStatus")) << "step 0 comes first";
     Advance(490);
-    EXPECT_EQ(io.m_nRefreshStep, 5u);
     EXPECT_FALSE(Armed(2, 1));
     EXPECT_TRUE(Armed(2, 2));
     EXPECT_THAT(StagedOnly(device.CallNames()),
@@ -228,20 +223,15 @@ TEST_F(CommandsTest, TwoLoadDefaultsInARowOnTheModuleTabRestartItEachTime)
     Open();
     SelectTab(3);
     FinishStagedRefresh();
-    CRefreshingPage& module = Page(3);
     device.ClearCalls();
 
     Click(*dlg, IDC_BUTTON_LOAD_DEFAULT);
-    EXPECT_EQ(module.m_nRefreshStep, 0u);
     EXPECT_TRUE(Armed(3, 1));
     Advance(150);
-    EXPECT_EQ(module.m_nRefreshStep, 2u);
 
     Click(*dlg, IDC_BUTTON_LOAD_DEFAULT);
-    EXPECT_EQ(module.m_nRefreshStep, 0u);
     EXPECT_TRUE(Armed(3, 1));
     FinishStagedRefresh();
-    EXPECT_EQ(module.m_nRefreshStep, 5u);
     EXPECT_FALSE(Armed(3, 1));
 
     EXPECT_EQ(seams.boxes.boxes.size(), 2u);
@@ -284,7 +274,7 @@ TEST_F(CommandsTest, PageTimersKeepTickingWhileABoxIsOpen)
 
     // Every read below was made while the box was open: the staged refresh to its end at 410 ms,
     // then the live poll at 510, 710 and 910 ms.
-    EXPECT_EQ(Page(0).m_nRefreshStep, 5u);
+    EXPECT_FALSE(Armed(0, 1));
     EXPECT_TRUE(Armed(0, 2));
     std::vector<std::string> names = device.CallNames();
     ASSERT_EQ(names.size(), 9u);

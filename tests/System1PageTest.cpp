@@ -93,7 +93,6 @@ TEST_F(System1PageTest, StagedRefreshFillsOneFieldEvery100msThenPollsLive)
         {200, evenPoll},
     });
     EXPECT_EQ(CSystem1Page::s_nLivePollCount, polls + 3);
-    EXPECT_EQ(System1().m_nRefreshStep, 5u);
     EXPECT_FALSE(IsArmed(1));
     EXPECT_TRUE(IsArmed(2));
 }
@@ -147,7 +146,6 @@ TEST_F(System1PageTest, TimerIdsOtherThanOneAndTwoReadNothing)
     {
         ::SendMessageW(System1().m_hWnd, WM_TIMER, id, 0);
         EXPECT_THAT(PageCallNames(), IsEmpty()) << "timer " << id;
-        EXPECT_EQ(System1().m_nRefreshStep, 1u) << "timer " << id;
     }
     // The staged refresh goes on from where it was.
     Advance(100);

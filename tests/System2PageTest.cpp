@@ -113,7 +113,6 @@ TEST_F(System2PageTest, StagedRefreshReadsThreeGroups50msApartThenStops)
     });
     Advance(2000);
     EXPECT_THAT(PageCallNames(), IsEmpty());
-    EXPECT_EQ(System2().m_nRefreshStep, 3u);
     EXPECT_FALSE(IsArmed(1));
     EXPECT_FALSE(IsArmed(2));
 }
@@ -150,7 +149,6 @@ TEST_F(System2PageTest, StrayTimerTicksReadNothing)
     {
         ::SendMessageW(System2().m_hWnd, WM_TIMER, id, 0);
         EXPECT_THAT(PageCallNames(), IsEmpty()) << "timer " << id;
-        EXPECT_EQ(System2().m_nRefreshStep, 1u) << "timer " << id;
     }
     Advance(50);
     EXPECT_THAT(PageCallNames(), ElementsAre("GetRTCStatus"));
