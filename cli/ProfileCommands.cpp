@@ -364,8 +364,9 @@ void AddProfileCommands(CLI::App& app, Command& chosen)
         "unchanged, changed, failed, not sent, restored or still different. Setting the wake-up\n"
         "time also sets the device clock, which is not undone. --save writes to flash only when\n"
         "the device then holds the whole profile. --policy applies the settings the\n"
-        "administrator's policy sets (HKLM\\SOFTWARE\\Policies\\Quorvex\\Quorvex "
-        "Utility\\Settings),\n"
+        "administrator's policy sets (HKLM\\" +
+        Utf8(kPolicyKey) + "\\" + Utf8(kSettingsPolicySubkey) +
+        "),\n"
         "even where ReadOnly turns a technician's changes off.\nExamples:\n"
         "  quorvexctl apply vehicle.txt --dry-run\n"
         "  quorvexctl apply vehicle.txt --save -q\n"
