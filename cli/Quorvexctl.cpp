@@ -88,12 +88,12 @@ Globals GlobalsOf(const std::vector<std::string>& args)
     {
         return found; // what was parsed before the error still counts
     }
-    for (const std::string& extra : globals.remaining())
-        if (extra.rfind('-', 0) != 0)
-        {
-            found.word = extra;
-            break;
-        }
+    const std::vector<std::string> extras = globals.remaining();
+    const auto word =
+        std::find_if(extras.begin(), extras.end(),
+                     [](const std::string& extra) { return extra.rfind('-', 0) != 0; });
+    if (word != extras.end())
+        found.word = *word;
     return found;
 }
 
