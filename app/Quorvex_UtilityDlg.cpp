@@ -49,6 +49,28 @@ RecoveryNotice NoticeOf(const Recovery& recovery)
     return {};
 }
 
+// ", PCB : B, MCU DTP : 5, MCU BL : 2": each part says "?" alone when its read fails.
+std::wstring DeviceVersions()
+{
+    const auto part = [](LPCWSTR label, int result, LPCWSTR format, int value)
+    {
+        wchar_t text[64];
+        if (result == 1)
+            swprintf(text, 64, format, value);
+        return std::wstring(L", ") + label + L" : " + (result == 1 ? text : L"?");
+    };
+    int hw = 0;
+    const int hwResult = GetHWVersion(&hw);
+    std::wstring versions = part(L"PCB", hwResult, L"%c", BoardLetter(hw));
+    int dtp = 0;
+    const int dtpResult = GetDTPVersion(&dtp);
+    versions += part(L"MCU DTP", dtpResult, L"%d", dtp);
+    int bl = 0;
+    const int blResult = GetBLVersion(&bl);
+    versions += part(L"MCU BL", blResult, L"%d", bl);
+    return versions;
+}
+
 // How long the window waits for a command of quorvexctl to finish with the device before it starts
 // without it.
 constexpr DWORD kDeviceWaitMs = 3000;
@@ -162,24 +184,7 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     }
     else
     {
-        // Each part says "?" alone when its read fails.
-        auto part = [](LPCWSTR label, int result, LPCWSTR format, int value)
-        {
-            wchar_t text[64];
-            if (result == 1)
-                swprintf(text, 64, format, value);
-            return std::wstring(L", ") + label + L" : " + (result == 1 ? text : L"?");
-        };
-        int hw = 0;
-        int hwResult = GetHWVersion(&hw);
-        std::wstring versionLine = dllPart + part(L"PCB", hwResult, L"%c", BoardLetter(hw));
-        int dtp = 0;
-        int dtpResult = GetDTPVersion(&dtp);
-        versionLine += part(L"MCU DTP", dtpResult, L"%d", dtp);
-        int bl = 0;
-        int blResult = GetBLVersion(&bl);
-        versionLine += part(L"MCU BL", blResult, L"%d", bl);
-        m_editStatus.SetWindowText(versionLine.c_str());
+        m_editStatus.SetWindowText((dllPart + DeviceVersions()).c_str());
         // The connection put back a change another program began and could not finish (killed,
         // or the vehicle lost power). The technician must learn of settings changed behind their
         // back, and of a vehicle that needs attention.

@@ -137,14 +137,7 @@ int wmain(int argc, wchar_t** argv)
     }
     if (!options.alarms.empty())
         paths.alarms = options.alarms;
-    if (!options.temp.empty())
-        paths.temp = options.temp;
-    else
-    {
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        paths.temp = std::wstring(temp) + L"quorvex-bench\\";
-    }
+    paths.temp = options.temp.empty() ? TempFolder() + L"quorvex-bench\\" : options.temp;
     if (paths.temp.back() != L'\\')
         paths.temp += L'\\';
     CreateDirectoryW(paths.temp.c_str(), nullptr);

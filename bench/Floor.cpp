@@ -1,8 +1,8 @@
 // The floor of the window's whole start: what any program must do to show these windows on this
 // device, and nothing else. It loads Quorvex.dll as the program does, creates the program's own
-// templates (the main window and its five pages in the tab control) with dialog procedures that do
-// nothing, registers the alarm callback and connects. The benchmark starts it and the program in
-// turn and compares their process start to main window visible.
+// templates (the main window and its five pages in the tab control, the first page shown) with
+// dialog procedures that do nothing, registers the alarm callback and connects. The benchmark
+// starts it and the program in turn and compares their process start to main window visible.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -27,7 +27,12 @@ INT_PTR CALLBACK FloorWindow(HWND hWnd, UINT message, WPARAM wParam, LPARAM)
         const HWND tab = GetDlgItem(hWnd, IDC_TAB_PAGES);
         for (int id :
              {IDD_SYSTEM1_PAGE, IDD_SYSTEM2_PAGE, IDD_IO_PAGE, IDD_MODULE_PAGE, IDD_EVENT_PAGE})
-            CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), tab, InertPage, 0);
+        {
+            const HWND page = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
+                                                 tab, InertPage, 0);
+            // The first page shows, as the program's does.
+            ShowWindow(page, id == IDD_SYSTEM1_PAGE ? SW_SHOW : SW_HIDE);
+        }
         RegisterSystemAlarmCallBackFunction(NoAlarm);
         Connect();
         return TRUE;

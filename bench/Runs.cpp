@@ -26,12 +26,12 @@ constexpr int kTabControlId = 1000;
 class NotedTimers final : public ITimerService
 {
 public:
-    UINT_PTR Start(HWND, UINT_PTR nIDEvent, UINT nElapse) override
+    UINT_PTR Arm(HWND, UINT_PTR nIDEvent, UINT nElapse) override
     {
         armed[nIDEvent] = nElapse;
         return nIDEvent;
     }
-    BOOL Stop(HWND, UINT_PTR nIDEvent) override { return armed.erase(nIDEvent) > 0; }
+    BOOL Disarm(HWND, UINT_PTR nIDEvent) override { return armed.erase(nIDEvent) > 0; }
 
     std::map<UINT_PTR, UINT> armed;
 };

@@ -144,7 +144,8 @@ int wmain(int argc, wchar_t** argv)
         const HWND tab = GetDlgItem(main, IDC_TAB_PAGES);
         for (int id :
              {IDD_SYSTEM1_PAGE, IDD_SYSTEM2_PAGE, IDD_IO_PAGE, IDD_MODULE_PAGE, IDD_EVENT_PAGE})
-            CreateDialogParamW(instance, MAKEINTRESOURCEW(id), tab, InertDialog, 0);
+            ShowWindow(CreateDialogParamW(instance, MAKEINTRESOURCEW(id), tab, InertDialog, 0),
+                       id == IDD_SYSTEM1_PAGE ? SW_SHOW : SW_HIDE);
         step(StartupKey::kTemplates);
     }
     ShowWindow(main, SW_SHOW);

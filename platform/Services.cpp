@@ -7,11 +7,11 @@ namespace
 class Win32Timers : public ITimerService
 {
 public:
-    UINT_PTR Start(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) override
+    UINT_PTR Arm(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) override
     {
         return ::SetTimer(hWnd, nIDEvent, nElapse, nullptr);
     }
-    BOOL Stop(HWND hWnd, UINT_PTR nIDEvent) override { return ::KillTimer(hWnd, nIDEvent); }
+    BOOL Disarm(HWND hWnd, UINT_PTR nIDEvent) override { return ::KillTimer(hWnd, nIDEvent); }
 };
 
 class Win32MessageBoxes : public IMessageBoxService

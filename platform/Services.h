@@ -10,8 +10,8 @@ class ITimerService
 {
 public:
     virtual ~ITimerService() = default;
-    virtual UINT_PTR Start(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) = 0;
-    virtual BOOL Stop(HWND hWnd, UINT_PTR nIDEvent) = 0;
+    virtual UINT_PTR Arm(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) = 0;
+    virtual BOOL Disarm(HWND hWnd, UINT_PTR nIDEvent) = 0;
 };
 
 class IMessageBoxService

@@ -172,12 +172,12 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC)
 {
-    return AfxGetTimerService().Start(m_hWnd, nIDEvent, nElapse);
+    return AfxGetTimerService().Arm(m_hWnd, nIDEvent, nElapse);
 }
 
 BOOL CWnd::KillTimer(UINT_PTR nIDEvent)
 {
-    return AfxGetTimerService().Stop(m_hWnd, nIDEvent);
+    return AfxGetTimerService().Disarm(m_hWnd, nIDEvent);
 }
 
 int CWnd::MessageBox(LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType)

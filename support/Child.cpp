@@ -41,15 +41,6 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::wstring, std::wst
     return result + L'\0';
 }
 
-std::wstring TempFile(const wchar_t* prefix)
-{
-    wchar_t folder[MAX_PATH] = {};
-    wchar_t path[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    GetTempFileNameW(folder, prefix, 0, path);
-    return path;
-}
-
 struct DialogSearch
 {
     DWORD process;
@@ -86,8 +77,8 @@ Child::Child(const std::wstring& program, ChildOptions options)
         };
         if (options.captureOutput)
         {
-            m_outPath = TempFile(L"qco");
-            m_errPath = TempFile(L"qce");
+            m_outPath = NewTempFile(L"qco");
+            m_errPath = NewTempFile(L"qce");
             startup.hStdOutput = create(m_outPath);
             startup.hStdError = create(m_errPath);
         }

@@ -1,5 +1,7 @@
 #include "support/FakeDevice.h"
 
+#include "support/Files.h"
+
 #include "device/ChangeRecord.h"
 
 #include <algorithm>
@@ -56,9 +58,7 @@ bool FakeDevice::GetBiosVersion(char* buffer, int size)
 // The change records of this test process alone, none left from an earlier test.
 std::wstring FakeDevice::RecordFolder()
 {
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"quorvex-changes-" + std::to_wstring(::GetCurrentProcessId());
+    return TempFolder() + L"quorvex-changes-" + std::to_wstring(::GetCurrentProcessId());
 }
 
 void FakeDevice::ClearRecords()

@@ -69,6 +69,22 @@ inline std::wstring OwnFolder()
     return Folder(path);
 }
 
+// The user's temporary folder, with its final backslash.
+inline std::wstring TempFolder()
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    return temp;
+}
+
+// A file of its own in the temporary folder, made empty: the prefix's first three letters and a
+// number no other file there has. Empty when none could be made.
+inline std::wstring NewTempFile(const wchar_t* prefix)
+{
+    wchar_t path[MAX_PATH] = {};
+    return GetTempFileNameW(TempFolder().c_str(), prefix, 0, path) ? path : L"";
+}
+
 // A folder of a test's own under %TEMP%, named by the prefix, the process and a count, made
 // empty (one left by an earlier run of the same process id must hand nothing over) and removed
 // with the object.
@@ -78,10 +94,8 @@ public:
     explicit ScratchFolder(const wchar_t* prefix)
     {
         static int s_nFolders = 0;
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        m_path = std::wstring(temp) + prefix + L"-" + std::to_wstring(GetCurrentProcessId()) +
-                 L"-" + std::to_wstring(++s_nFolders) + L"\\";
+        m_path = TempFolder() + prefix + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(++s_nFolders) + L"\\";
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
         std::filesystem::create_directories(m_path, ignored);

@@ -74,12 +74,10 @@ inline void Step(const std::string& text)
 
 inline std::wstring TempPath(const wchar_t* prefix)
 {
-    wchar_t folder[MAX_PATH] = {};
-    wchar_t path[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    if (!GetTempFileNameW(folder, prefix, 0, path))
-        Fail("no temporary file could be made in " + Narrow(folder));
-    DeleteFileW(path); // only the unique name is wanted: the file starts out missing
+    const std::wstring path = NewTempFile(prefix);
+    if (path.empty())
+        Fail("no temporary file could be made in " + Narrow(TempFolder()));
+    DeleteFileW(path.c_str()); // only the unique name is wanted: the file starts out missing
     return path;
 }
 

@@ -4,14 +4,14 @@
 
 #include "tests/support/TestPolicy.h"
 
-UINT_PTR VirtualTimers::Start(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse)
+UINT_PTR VirtualTimers::Arm(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse)
 {
     UINT nEffective = nElapse < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : nElapse;
     m_timers[{hWnd, nIDEvent}] = Timer{nEffective, m_now + nEffective, m_sequence++};
     return nIDEvent;
 }
 
-BOOL VirtualTimers::Stop(HWND hWnd, UINT_PTR nIDEvent)
+BOOL VirtualTimers::Disarm(HWND hWnd, UINT_PTR nIDEvent)
 {
     return m_timers.erase({hWnd, nIDEvent}) ? TRUE : FALSE;
 }

@@ -17,8 +17,8 @@
 class VirtualTimers : public ITimerService
 {
 public:
-    UINT_PTR Start(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) override;
-    BOOL Stop(HWND hWnd, UINT_PTR nIDEvent) override;
+    UINT_PTR Arm(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse) override;
+    BOOL Disarm(HWND hWnd, UINT_PTR nIDEvent) override;
 
     // Moves the clock forward, delivering every timer that falls due, in due order.
     void Advance(UINT nMilliseconds);
