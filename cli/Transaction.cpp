@@ -221,11 +221,20 @@ void PutBack(Session& session, Transaction& transaction)
             if (now.size() == before.size())
                 outcome.found = now[slot];
         }
-        session.Fail("not put back as it was: " + names + "; the vehicle needs attention",
-                     kExitPartlyApplied);
+        SayNotPutBack(session, names);
     }
     transaction.sent.clear();
+    // Even a group that could not be put back ends the record: unlike a change whose program
+    // died, this one has told its caller what the device holds (exit code 3 and each setting's
+    // status), and the caller decides what comes next. A record kept would have the next program,
+    // perhaps the caller's own next command, send those values again before its own work.
     transaction.record->Remove();
+}
+
+void SayNotPutBack(Session& session, const std::string& names)
+{
+    session.Fail("not put back as it was: " + names + "; the vehicle needs attention",
+                 kExitPartlyApplied);
 }
 
 void Interrupt(Session& session, Transaction& transaction)

@@ -73,6 +73,8 @@ Transaction Change(Session& session, const std::vector<Assignment>& assignments,
 // Puts back every group sent, the last first, each read back; the record is kept meanwhile, so
 // that a kill in between leaves the rest to the next program.
 void PutBack(Session& session, Transaction& transaction);
+// The settings named could not be put back as they were.
+void SayNotPutBack(Session& session, const std::string& names);
 // Stopped by the user: nothing more is sent, and what was changed goes back.
 void Interrupt(Session& session, Transaction& transaction);
 // Each setting's line of text: "gpo1             Low -> High  changed".

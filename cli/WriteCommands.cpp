@@ -58,8 +58,7 @@ void PutBackDefaults(Session& session, const std::vector<GroupValues>& before)
     if (names.empty())
         return;
     session.Changed();
-    session.Fail("not put back as it was: " + names + "; the vehicle needs attention",
-                 kExitPartlyApplied);
+    SayNotPutBack(session, names);
 }
 
 int Simple(Session& session, const DeviceAction& action, const char* done)
