@@ -14,8 +14,8 @@ struct Console
     std::ostream& out; // results
     std::ostream& err; // messages
     std::istream& in;  // a profile given as "-", as bytes
-    // Makes the device library callable; false, with the reason, when it cannot.
-    std::function<bool(std::string& error)> loadLibrary;
+    // Makes the device library callable: nothing, or what is wrong and what to do.
+    std::function<std::wstring()> loadLibrary;
     // Waits up to nMilliseconds (INFINITE: without end); true when the user asked to stop.
     std::function<bool(DWORD nMilliseconds)> wait;
     // Signalled when the command is asked to stop (Ctrl+C, closing the console, logoff, shutdown);

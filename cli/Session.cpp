@@ -2,12 +2,7 @@
 
 bool Session::Load()
 {
-    const bool bLoaded = m_device.Load(
-        [this]
-        {
-            std::string error;
-            return m_console.loadLibrary(error) ? std::wstring() : Wide(error);
-        });
+    const bool bLoaded = m_device.Load(m_console.loadLibrary);
     if (!bLoaded)
         Fail(Utf8(m_device.Failure().text), kExitNoLibrary);
     return bLoaded;

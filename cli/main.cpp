@@ -53,11 +53,7 @@ int wmain(int argc, wchar_t** argv)
         std::cout,
         std::cerr,
         std::cin,
-        [](std::string& error)
-        {
-            error = Utf8(LoadQuorvexLibrary());
-            return error.empty();
-        },
+        LoadQuorvexLibrary,
         [](DWORD nMilliseconds)
         { return ::WaitForSingleObject(g_pInterruption->Stop(), nMilliseconds) == WAIT_OBJECT_0; },
         interruption.Stop()};

@@ -164,11 +164,11 @@ public:
         Console console{outputRefused ? refusingOut : out,
                         err,
                         in,
-                        [this](std::string& error)
+                        [this]
                         {
-                            error = "Quorvex.dll was not found. It must be in the program's "
-                                    "folder or in the Windows system folder.";
-                            return loads;
+                            return loads ? std::wstring()
+                                         : L"Quorvex.dll was not found. It must be in the "
+                                           L"program's folder or in the Windows system folder.";
                         },
                         [this](DWORD nMilliseconds)
                         {
