@@ -54,10 +54,8 @@ public:
     // Connects and, before the program's own work, puts back what a cut-off change left
     // (Recovered). Only with the device taken.
     bool Connect();
-    bool Open(DWORD nWaitMs, HANDLE hStop = nullptr) { return Take(nWaitMs, hStop) && Connect(); }
     void Close();
 
-    bool Connected() const { return m_bConnected; }
     const DeviceFailure& Failure() const { return m_failure; }
     const Recovery& Recovered() const { return m_recovery; }
 
