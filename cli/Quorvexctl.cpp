@@ -62,11 +62,33 @@ int Help(Session& session, CLI::App& app, const std::string& topic)
     return session.Exit();
 }
 
+// The options that stand before or after any command, as given. The command line's own parse
+// checks --wait's value; the parse of a wrong command line takes it as it stands.
+struct GlobalOptions
+{
+    bool bJson = false;
+    bool bQuiet = false;
+    std::string wait = std::to_string(kDefaultWaitSeconds);
+};
+
+CLI::Option* AddGlobalOptions(CLI::App& app, GlobalOptions& options)
+{
+    app.add_flag("--json", options.bJson,
+                 "Print one JSON document (one JSON line per sample or alarm)");
+    app.add_flag("-q,--quiet", options.bQuiet,
+                 "Print only the data asked for (values, a profile, JSON) and errors: no "
+                 "summaries or confirmations");
+    return app
+        .add_option("--wait", options.wait,
+                    "Seconds to wait for another program to finish with the device (default 5)")
+        ->type_name("INT");
+}
+
 // The global options and the first word that is none of them, parsed again on their own after
 // the command line failed: the command's own options are not known then.
 struct Globals
 {
-    bool bJson = false;
+    GlobalOptions options;
     std::string word;
 };
 
@@ -75,11 +97,7 @@ Globals GlobalsOf(const std::vector<std::string>& args)
     CLI::App globals;
     globals.allow_extras();
     Globals found;
-    bool bQuiet = false;
-    std::string wait;
-    globals.add_flag("--json", found.bJson);
-    globals.add_flag("-q,--quiet", bQuiet);
-    globals.add_option("--wait", wait);
+    AddGlobalOptions(globals, found.options);
     try
     {
         globals.parse(std::vector<std::string>(args.rbegin(), args.rend()));
@@ -114,7 +132,7 @@ int UsageError(CLI::App& app, const std::vector<std::string>& args, const CLI::P
     }
     else if (app.exit(error, console.out, console.err) == 0)
         return kExitDone; // --help
-    if (globals.bJson)
+    if (globals.options.bJson)
         console.out << Dump(Json{{"ok", false}, {"changed", false}, {"errors", {message}}}, 2)
                     << std::endl;
     return kExitUsage;
@@ -152,16 +170,8 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
                  "quorvexctl"};
     app.require_subcommand(1);
     app.fallthrough();
-    bool bJson = false;
-    bool bQuiet = false;
-    app.add_flag("--json", bJson, "Print one JSON document (one JSON line per sample or alarm)");
-    app.add_flag("-q,--quiet", bQuiet,
-                 "Print only the data asked for (values, a profile, JSON) and errors: no "
-                 "summaries or confirmations");
-    int nWaitSeconds = kDefaultWaitSeconds;
-    app.add_option("--wait", nWaitSeconds,
-                   "Seconds to wait for another program to finish with the device (default 5)")
-        ->transform(Decimal(0, 86400));
+    GlobalOptions globals;
+    AddGlobalOptions(app, globals)->transform(Decimal(0, 86400));
     app.footer("Run \"quorvexctl help COMMAND\" for a command, \"quorvexctl help settings\" for "
                "the settings.");
 
@@ -192,7 +202,8 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
         return UsageError(app, args, error, console);
     }
 
-    Session session(console, bJson, bQuiet, nWaitSeconds);
+    // Decimal left the value in decimal digits, within its range.
+    Session session(console, globals.bJson, globals.bQuiet, std::stoi(globals.wait));
     for (const CLI::App* parsed : app.get_subcommands())
         session.SetCommand(parsed->get_name());
     chosen(session);
