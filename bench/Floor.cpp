@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "bench/InertPages.h"
 #include "device/Quorvex.h"
 #include "res/resource.h"
 
@@ -13,26 +14,13 @@ namespace
 {
 void __cdecl NoAlarm(int) {}
 
-INT_PTR CALLBACK InertPage(HWND, UINT message, WPARAM, LPARAM)
-{
-    return message == WM_INITDIALOG;
-}
-
 INT_PTR CALLBACK FloorWindow(HWND hWnd, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message)
     {
     case WM_INITDIALOG:
     {
-        const HWND tab = GetDlgItem(hWnd, IDC_TAB_PAGES);
-        for (int id :
-             {IDD_SYSTEM1_PAGE, IDD_SYSTEM2_PAGE, IDD_IO_PAGE, IDD_MODULE_PAGE, IDD_EVENT_PAGE})
-        {
-            const HWND page = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
-                                                 tab, InertPage, 0);
-            // The first page shows, as the program's does.
-            ShowWindow(page, id == IDD_SYSTEM1_PAGE ? SW_SHOW : SW_HIDE);
-        }
+        CreateInertPages(hWnd);
         RegisterSystemAlarmCallBackFunction(NoAlarm);
         Connect();
         return TRUE;

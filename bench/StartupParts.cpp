@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/Quorvex_UtilityDlg.h"
+#include "bench/InertPages.h"
 #include "bench/StartupKeys.h"
 #include "bench/WineHost.h"
 #include "device/DeviceSession.h"
@@ -54,11 +55,6 @@ double ProcessStartMs()
     const auto value = [](const FILETIME& time)
     { return double((ULONGLONG(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000.0; };
     return nowMs - (value(now) - value(created));
-}
-
-INT_PTR CALLBACK InertDialog(HWND, UINT message, WPARAM, LPARAM)
-{
-    return message == WM_INITDIALOG;
 }
 
 // Milliseconds to create one control of a kind, in a hidden dialog, over 20 of them.
@@ -141,11 +137,7 @@ int wmain(int argc, wchar_t** argv)
     {
         main = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_QUORVEX_UTILITY_DIALOG), nullptr,
                                   InertDialog, 0);
-        const HWND tab = GetDlgItem(main, IDC_TAB_PAGES);
-        for (int id :
-             {IDD_SYSTEM1_PAGE, IDD_SYSTEM2_PAGE, IDD_IO_PAGE, IDD_MODULE_PAGE, IDD_EVENT_PAGE})
-            ShowWindow(CreateDialogParamW(instance, MAKEINTRESOURCEW(id), tab, InertDialog, 0),
-                       id == IDD_SYSTEM1_PAGE ? SW_SHOW : SW_HIDE);
+        CreateInertPages(main);
         step(StartupKey::kTemplates);
     }
     ShowWindow(main, SW_SHOW);
