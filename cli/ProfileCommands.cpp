@@ -181,7 +181,7 @@ bool ReadWanted(Session& session, Wanted& wanted)
 {
     if (!wanted.Policy())
         return ReadProfile(session, wanted.file, wanted.assignments);
-    const SettingsPolicy policy = session.Policy();
+    const SettingsPolicy& policy = session.Policy();
     for (const std::string& problem : policy.problems)
         session.Warn(problem);
     for (const PolicyValue& value : policy.values)

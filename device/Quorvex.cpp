@@ -10,8 +10,6 @@
 
 #include "device/Text.h"
 
-#include "device/PcClock.h"
-
 QuorvexFunctions g_quorvex;
 
 #if defined(__i386__)
