@@ -1,6 +1,7 @@
 #include "cli/Quorvexctl.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
@@ -203,7 +204,9 @@ int RunQuorvexctl(const std::vector<std::string>& args, Console& console)
     }
 
     // Decimal left the value in decimal digits, within its range.
-    Session session(console, globals.bJson, globals.bQuiet, std::stoi(globals.wait));
+    int nWaitSeconds = kDefaultWaitSeconds;
+    std::from_chars(globals.wait.data(), globals.wait.data() + globals.wait.size(), nWaitSeconds);
+    Session session(console, globals.bJson, globals.bQuiet, nWaitSeconds);
     for (const CLI::App* parsed : app.get_subcommands())
         session.SetCommand(parsed->get_name());
     chosen(session);
