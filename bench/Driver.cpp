@@ -269,9 +269,9 @@ int wmain(int argc, wchar_t** argv)
     std::map<std::string, std::vector<double>> partRuns;
     const Scratch partsScratch = NewScratch(paths, L"parts", 0);
     for (int i = 0; i < options.runs; ++i)
-        for (const wchar_t* probe : {kProbeTemplates, kProbeWindow, kProbeSession})
+        for (const ProbeRun& probe : {kProbeTemplates, kProbeWindow, kProbeSession})
             for (const auto& [key, value] :
-                 RunKeyValues(paths.parts, probe, Simulated(partsScratch.flash, L"")))
+                 RunKeyValues(paths.parts, probe.argument, Simulated(partsScratch.flash, L"")))
                 partRuns[key].push_back(std::atof(value.c_str()));
     for (const auto& [key, values] : partRuns)
         results.parts[key] = Median(values);

@@ -180,33 +180,34 @@ void PrintParts(const Results& r)
 {
     Section("Where start-up goes (in-process probe, each kind of run in a process of its own; "
             "resident memory added)");
-    const auto ms = [&](const char* run, const char* key)
-    { return Part(r, std::string(run) + "." + key + "_ms"); };
-    const auto partRow = [&](const std::string& what, const char* run, const char* key)
+    const auto ms = [&](const ProbeRun& run, const char* key)
+    { return Part(r, std::string(run.name) + "." + key + "_ms"); };
+    const auto partRow = [&](const std::string& what, const ProbeRun& run, const char* key)
     {
         Row(what, Ms(ms(run, key)),
-            Format("%+.2f MB", Part(r, std::string(run) + "." + key + "_mb")), "", "");
+            Format("%+.2f MB", Part(r, std::string(run.name) + "." + key + "_mb")), "", "");
     };
-    Row("process start to the entry point", Ms(ms("window", StartupKey::kEntry)),
+    Row("process start to the entry point", Ms(ms(kProbeWindow, StartupKey::kEntry)),
         "the baseline's whole start " + Ms(Median(r.baselineStarts)), "", "");
-    partRow("common controls initialised", "window", StartupKey::kControls);
-    partRow("simulator Quorvex.dll loaded as the program does", "window", StartupKey::kLibrary);
-    partRow("templates alone: main window and five pages", "parts", StartupKey::kTemplates);
-    partRow("the window's own start-up (OnInitDialog)", "window", StartupKey::kWindow);
-    const double templates = ms("parts", StartupKey::kTemplates);
-    const double window = ms("window", StartupKey::kWindow);
+    partRow("common controls initialised", kProbeWindow, StartupKey::kControls);
+    partRow("simulator Quorvex.dll loaded as the program does", kProbeWindow, StartupKey::kLibrary);
+    partRow("templates alone: main window and five pages", kProbeTemplates, StartupKey::kTemplates);
+    partRow("the window's own start-up (OnInitDialog)", kProbeWindow, StartupKey::kWindow);
+    const double templates = ms(kProbeTemplates, StartupKey::kTemplates);
+    const double window = ms(kProbeWindow, StartupKey::kWindow);
     const double ratio = window / templates;
     Row("  the window's start-up, to its templates", Format("%.3f x", ratio),
         Format("%s beyond the templates", Ms(window - templates).c_str()), kOwnSteps.Text(),
         kOwnSteps.Verdict(ratio));
-    partRow("  of it: device lock taken", "session", StartupKey::kLock);
-    partRow("  of it: connected, cut-off changes looked for", "session", StartupKey::kConnect);
-    partRow("  of it: administrator's policies read", "session", StartupKey::kPolicy);
-    partRow("first paint, templates alone", "parts", StartupKey::kFirstPaint);
-    partRow("first paint, the window", "window", StartupKey::kFirstPaint);
+    partRow("  of it: device lock taken", kProbeSession, StartupKey::kLock);
+    partRow("  of it: connected, cut-off changes looked for", kProbeSession, StartupKey::kConnect);
+    partRow("  of it: administrator's policies read", kProbeSession, StartupKey::kPolicy);
+    partRow("first paint, templates alone", kProbeTemplates, StartupKey::kFirstPaint);
+    partRow("first paint, the window", kProbeWindow, StartupKey::kFirstPaint);
     Row("one control: combo box, edit, label, button",
-        Format("%.2f, %.2f, %.2f, %.2f ms", Part(r, "parts.combo_ms"), Part(r, "parts.edit_ms"),
-               Part(r, "parts.label_ms"), Part(r, "parts.button_ms")),
+        Format("%.2f, %.2f, %.2f, %.2f ms", ms(kProbeTemplates, StartupKey::kCombo),
+               ms(kProbeTemplates, StartupKey::kEdit), ms(kProbeTemplates, StartupKey::kLabel),
+               ms(kProbeTemplates, StartupKey::kButton)),
         "", "", "");
 }
 

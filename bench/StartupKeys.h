@@ -1,5 +1,5 @@
-// The start-up probe's figures: it prints "parts.<key>_ms" and "parts.<key>_mb" lines, and the
-// report reads them by the same keys.
+// The start-up probe's figures: it prints "<run>.<key>_ms" and "<run>.<key>_mb" lines, and the
+// report reads them by the same names.
 #pragma once
 
 namespace StartupKey
@@ -13,11 +13,21 @@ inline constexpr char kFirstPaint[] = "first_paint"; // the messages waiting aft
 inline constexpr char kLock[] = "device_lock";       // the device session: the lock taken
 inline constexpr char kConnect[] = "connect";        // connected, a cut-off change looked for
 inline constexpr char kPolicy[] = "policy";          // the administrator's policies read
+// One control of a kind, created in a hidden dialog.
+inline constexpr char kCombo[] = "combo";
+inline constexpr char kEdit[] = "edit";
+inline constexpr char kLabel[] = "label";
+inline constexpr char kButton[] = "button";
 } // namespace StartupKey
 
-// What the probe builds in one process: each alone, so that neither runs with the other's caches
-// warm.
-inline constexpr wchar_t kProbeTemplates[] = L"templates";
-inline constexpr wchar_t kProbeWindow[] = L"window";
+// What the probe builds in one process, each alone, so that none runs with another's caches warm:
+// the argument that asks for it and the name its figures are printed under.
+struct ProbeRun
+{
+    const wchar_t* argument;
+    const char* name;
+};
+inline constexpr ProbeRun kProbeTemplates{L"templates", "templates"};
+inline constexpr ProbeRun kProbeWindow{L"window", "window"};
 // The device session alone, as the window opens it: its share of the window's start-up.
-inline constexpr wchar_t kProbeSession[] = L"session";
+inline constexpr ProbeRun kProbeSession{L"session", "session"};

@@ -77,13 +77,15 @@ int wmain(int argc, wchar_t** argv)
 {
     const double processStart = ProcessStartMs();
     const double entered = NowMs();
-    const bool bWindow = argc > 1 && std::wcscmp(argv[1], kProbeWindow) == 0;
-    const bool bSession = argc > 1 && std::wcscmp(argv[1], kProbeSession) == 0;
+    const bool bWindow = argc > 1 && std::wcscmp(argv[1], kProbeWindow.argument) == 0;
+    const bool bSession = argc > 1 && std::wcscmp(argv[1], kProbeSession.argument) == 0;
     FindOwnStatus(); // not counted: the steps below start after it
     double lastMb = ResidentMb();
     double last = NowMs();
-    // The probe's two kinds of run print under names of their own.
-    const char* const run = bWindow ? "window" : bSession ? "session" : "parts";
+    const char* const run = (bWindow    ? kProbeWindow
+                             : bSession ? kProbeSession
+                                        : kProbeTemplates)
+                                .name;
     std::printf("%s.%s_ms=%.2f\n", run, StartupKey::kEntry, entered - processStart);
     std::printf("%s.%s_mb=%.2f\n", run, StartupKey::kEntry, lastMb);
     const auto step = [&](const char* key)
@@ -153,14 +155,12 @@ int wmain(int argc, wchar_t** argv)
         const HWND scratch = CreateWindowExW(0, L"#32770", L"", WS_POPUP, 0, 0, 600, 400, nullptr,
                                              nullptr, instance, nullptr);
         SendMessageW(scratch, WM_SETFONT, SendMessageW(main, WM_GETFONT, 0, 0), FALSE);
-        std::printf(
-            "parts.combo_ms=%.3f\n",
-            ControlMs(scratch, L"COMBOBOX", CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP));
-        std::printf("parts.edit_ms=%.3f\n",
-                    ControlMs(scratch, L"EDIT", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL));
-        std::printf("parts.label_ms=%.3f\n", ControlMs(scratch, L"STATIC", SS_LEFT | WS_GROUP));
-        std::printf("parts.button_ms=%.3f\n",
-                    ControlMs(scratch, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP));
+        const auto control = [&](const char* key, const wchar_t* className, DWORD style)
+        { std::printf("%s.%s_ms=%.3f\n", run, key, ControlMs(scratch, className, style)); };
+        control(StartupKey::kCombo, L"COMBOBOX", CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP);
+        control(StartupKey::kEdit, L"EDIT", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL);
+        control(StartupKey::kLabel, L"STATIC", SS_LEFT | WS_GROUP);
+        control(StartupKey::kButton, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP);
         DestroyWindow(scratch);
     }
     DestroyWindow(main);
