@@ -7,6 +7,7 @@
 
 #include "app/AboutDlg.h"
 #include "device/DeviceSession.h"
+#include "device/EventLog.h"
 #include "device/Quorvex.h"
 #include "device/Settings.h"
 #include "res/resource.h"
@@ -168,6 +169,7 @@ BOOL CQuorvex_UtilityDlg::OnInitDialog()
     m_editStatus.SetWindowText(dllPart);
 
     std::wstring recovered;
+    m_device.ReportFailures();
     if (!m_device.Take(kDeviceWaitMs))
     {
         // Connected, the window would talk to the device in the middle of the other program's
@@ -295,7 +297,9 @@ void CQuorvex_UtilityDlg::OnBnClickedLoadDefault()
     // settings and sees them read back at once, and nothing here can stop the window half-way
     // through a change of its own; if it is killed during the call, the device holds either
     // the old settings or the defaults, and the next start reads whichever it is.
-    if (kLoadDefault.send() != 1)
+    const bool bDone = kLoadDefault.send() == 1;
+    ReportWindowAction(kLoadDefault, bDone);
+    if (!bDone)
     {
         m_editStatus.SetWindowText(kLoadDefault.call.Failed().c_str());
         MessageBox(L"Loading factory default settings failed!!!", nullptr, MB_ICONEXCLAMATION);
@@ -316,7 +320,9 @@ void CQuorvex_UtilityDlg::OnBnClickedSave()
 {
     if (m_device.ChangesOff())
         return;
-    if (kFlashUpdate.send() != 1)
+    const bool bDone = kFlashUpdate.send() == 1;
+    ReportWindowAction(kFlashUpdate, bDone);
+    if (!bDone)
     {
         m_editStatus.SetWindowText(kFlashUpdate.call.Failed().c_str());
         MessageBox(L"Failed to save settings!!!", nullptr, MB_ICONEXCLAMATION);

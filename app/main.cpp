@@ -1,3 +1,4 @@
+#include "device/EventLog.h"
 #include "device/Quorvex.h"
 #include "platform/Afx.h"
 
@@ -34,6 +35,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     // Without the device library there is nothing to show: say so before any window opens.
     if (const std::wstring problem = LoadQuorvexLibrary(); !problem.empty())
     {
+        EventLog().Write(MSG_LIBRARY_FAILED, {ProgramText(DeviceUser::Window), problem});
         AfxShowMessageBox(nullptr, problem.c_str(), AfxGetAppName(), MB_OK | MB_ICONERROR);
         return 2;
     }

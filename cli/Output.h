@@ -73,6 +73,8 @@ public:
         if (m_exit == kExitDone)
             m_exit = kExitDiffers;
     }
+    // The failures said so far, in order.
+    const std::vector<std::string>& Errors() const { return m_errors; }
     // What a recovery found, for the document's "recovered".
     void Recovered(Json entry) { m_recovered.push_back(std::move(entry)); }
 

@@ -177,13 +177,18 @@ struct Wanted
 
 // A policy value that is no setting's is the administrator's mistake: said, and the others still
 // hold. The policy setting nothing is said too, and there is nothing to send or compare.
-bool ReadWanted(Session& session, Wanted& wanted)
+// A change writes them to the event log too, a comparison does not.
+bool ReadWanted(Session& session, Wanted& wanted, Mode mode)
 {
     if (!wanted.Policy())
         return ReadProfile(session, wanted.file, wanted.assignments);
     const SettingsPolicy& policy = session.Policy();
     for (const std::string& problem : policy.problems)
+    {
         session.Warn(problem);
+        if (mode == Mode::Send)
+            EventLog().Write(MSG_POLICY_IGNORED, {session.Program(), Wide(problem)});
+    }
     for (const PolicyValue& value : policy.values)
         wanted.assignments.push_back({value.setting, value.code, 0});
     return true;
@@ -201,7 +206,9 @@ int Apply(Session& session, Wanted& wanted, bool bSave, bool bDryRun)
     // settings are no technician's change: ReadOnly does not stop them.
     if (!bDryRun && !wanted.Policy() && !session.MayChange())
         return session.Exit();
-    if (!ReadWanted(session, wanted))
+    if (!bDryRun)
+        session.Changing();
+    if (!ReadWanted(session, wanted, bDryRun ? Mode::Compare : Mode::Send))
         return session.Exit();
     if (wanted.assignments.empty() && wanted.Policy())
     {
@@ -240,6 +247,11 @@ int Apply(Session& session, Wanted& wanted, bool bSave, bool bDryRun)
         }
     }
 
+    if (!bDryRun)
+        ReportChange(session, transaction,
+                     !bSave   ? ""
+                     : bSaved ? "Saved to flash."
+                              : "Not saved to flash.");
     if (session.AsJson())
     {
         session.Print(Json{wanted.Source(),
@@ -269,7 +281,7 @@ int Apply(Session& session, Wanted& wanted, bool bSave, bool bDryRun)
 // whether the device holds the profile (0), differs from it (kExitDiffers) or could not tell.
 int Check(Session& session, Wanted& wanted)
 {
-    if (!ReadWanted(session, wanted))
+    if (!ReadWanted(session, wanted, Mode::Compare))
         return session.Exit();
     // A policy that sets nothing is held by every device.
     if (wanted.assignments.empty() && wanted.Policy())

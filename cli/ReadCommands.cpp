@@ -171,9 +171,12 @@ bool s_bEventOutputLost = false; // a write failed: the reader has gone
 
 void PrintAlarms(int alarmBits)
 {
+    static AlarmEvents alarmEvents(DeviceUser::Quorvexctl);
     SYSTEMTIME now = {};
     PcLocalTime(&now);
     ::AcquireSRWLockExclusive(&s_eventLock);
+    if (s_pEventOut)
+        alarmEvents.Alarm(static_cast<BYTE>(alarmBits));
     if (s_pEventOut)
         for (const AlarmText& alarm : kAlarmTexts)
         {

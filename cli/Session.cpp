@@ -10,7 +10,8 @@ bool Session::Load()
 
 bool Session::Take()
 {
-    if (m_device.Take(static_cast<DWORD>(m_nWaitSeconds) * 1000, m_console.hStop))
+    if (m_device.Take(m_nWaitSeconds < 0 ? INFINITE : static_cast<DWORD>(m_nWaitSeconds) * 1000,
+                      m_console.hStop))
         return true;
     const DeviceFailure& failure = m_device.Failure();
     if (failure.step == DeviceFailure::Stopped)
@@ -19,10 +20,11 @@ bool Session::Take()
         return false;
     }
     const std::string advice =
-        !failure.holder ? "try again when it has finished"
-        : *failure.holder == DeviceUser::Window
-            ? "close the window and try again"
-            : "wait for that command to end, or give it longer with --wait SECONDS";
+        !failure.holder                         ? "try again when it has finished"
+        : *failure.holder == DeviceUser::Window ? "close the window and try again"
+        : *failure.holder == DeviceUser::Quorvexctl
+            ? "wait for that command to end, or give it longer with --wait SECONDS"
+            : "give it longer with --wait SECONDS";
     Fail("the device is in use by " + Utf8(failure.text) + " (waited " +
              std::to_string(m_nWaitSeconds) + " s); " + advice,
          kExitBusy);

@@ -9,18 +9,26 @@
 #include "cli/Format.h"
 #include "cli/Output.h"
 #include "device/DeviceSession.h"
+#include "device/EventLog.h"
 
 class Session : public Output
 {
 public:
-    Session(Console& console, bool bJson, bool bQuiet, int nWaitSeconds)
-        : Output(console, bJson, bQuiet), m_nWaitSeconds(nWaitSeconds)
+    // nWaitSeconds < 0: waits for the device as long as it takes, or until stopped.
+    Session(Console& console, bool bJson, bool bQuiet, int nWaitSeconds,
+            DeviceUser program = DeviceUser::Quorvexctl)
+        : Output(console, bJson, bQuiet), m_nWaitSeconds(nWaitSeconds), m_program(program),
+          m_command(Utf8(HolderText(program)))
     {
     }
 
-    // "quorvexctl apply": who made a change, in its record.
+    // "quorvexctl apply": who made a change, in its record and its event.
     const std::string& Command() const { return m_command; }
     void SetCommand(const std::string& name) { m_command = "quorvexctl " + name; }
+    // Who writes the command's events: "quorvexctl", "The Quorvex Utility service".
+    std::wstring Program() const { return ProgramText(m_program); }
+    // The command changes the device: its failures go to the Windows event log (a read's do not).
+    void Changing() { m_device.ReportFailures(); }
 
     // Each step says why it failed, with the exit code for it.
     bool Load();
@@ -42,9 +50,10 @@ private:
     void SayRecovery(const Recovery& recovery);
 
     int m_nWaitSeconds;
-    DeviceSession m_device{DeviceUser::Quorvexctl, DeviceSession::DisconnectIfConnected};
+    DeviceUser m_program;
+    DeviceSession m_device{m_program, DeviceSession::DisconnectIfConnected};
     std::map<const Group*, Reading> m_readings;
-    std::string m_command = "quorvexctl";
+    std::string m_command;
 };
 
 // Reads (or takes from the reads made) and shows each setting: a line of text each, or a member

@@ -265,15 +265,66 @@ void PrintOutcomes(Session& session, const Transaction& transaction)
     }
 }
 
-void PrintSummary(Session& session, const Transaction& transaction, const char* unchanged)
+std::string Summary(const Transaction& transaction, const char* unchanged)
 {
-    session.Out() << transaction.Count(Status::Changed) << " changed, "
-                  << transaction.Count(Status::Unchanged) << ' ' << unchanged;
+    std::string text = std::to_string(transaction.Count(Status::Changed)) + " changed, " +
+                       std::to_string(transaction.Count(Status::Unchanged)) + ' ' + unchanged;
     for (Status status :
          {Status::Failed, Status::Restored, Status::StillDifferent, Status::NotSent})
         if (const int count = transaction.Count(status))
-            session.Out() << ", " << count << ' ' << StatusText(status);
-    session.Out() << ".\n";
+            text += ", " + std::to_string(count) + ' ' + StatusText(status);
+    return text + ".";
+}
+
+void PrintSummary(Session& session, const Transaction& transaction, const char* unchanged)
+{
+    session.Out() << Summary(transaction, unchanged) << '\n';
+}
+
+std::string ErrorsText(const Session& session)
+{
+    std::string text;
+    for (const std::string& error : session.Errors())
+        text += (text.empty() ? "" : "; ") + error;
+    return text;
+}
+
+void ReportChange(Session& session, const Transaction& transaction, const std::string& saved)
+{
+    std::vector<SettingChange> changes;
+    for (const Outcome& outcome : transaction.outcomes)
+    {
+        if (outcome.status == Status::Unchanged || outcome.status == Status::Differs)
+            continue;
+        const Setting& setting = *outcome.assignment->setting;
+        changes.push_back({setting.name, Wide(setting.label),
+                           outcome.before ? TextOf(setting, *outcome.before) : L"",
+                           TextOf(setting, outcome.assignment->code), StatusText(outcome.status)});
+    }
+    if (changes.empty() && saved.empty() && !transaction.bClockSet)
+        return;
+    const DWORD id = transaction.Count(Status::StillDifferent) > 0 ? MSG_CHANGE_LEFT_PARTLY
+                     : transaction.AllAsWanted() && session.Errors().empty() ? MSG_CHANGE_MADE
+                                                                             : MSG_CHANGE_NOT_MADE;
+    std::string outcome = Summary(transaction, "already so");
+    if (transaction.bClockSet)
+        outcome += " The device clock was set to the PC's time of day.";
+    if (!saved.empty())
+        outcome += " " + saved;
+    if (!session.Errors().empty())
+        outcome += " " + ErrorsText(session) + ".";
+    EventLog().Write(
+        id, {session.Program(), Wide(session.Command()), Wide(outcome), ChangeLines(changes)});
+}
+
+void ReportAction(Session& session, bool bDone, const std::wstring& what)
+{
+    const bool bPartly = session.Exit() == kExitPartlyApplied;
+    EventLog().Write(bPartly ? MSG_CHANGE_LEFT_PARTLY
+                     : bDone ? MSG_CHANGE_MADE
+                             : MSG_CHANGE_NOT_MADE,
+                     {session.Program(), Wide(session.Command()),
+                      bDone && !bPartly ? L"done." : Wide(ErrorsText(session)) + L".", what});
 }
 
 void PrintClockNote(Session& session, const Transaction& transaction)

@@ -80,7 +80,15 @@ void Interrupt(Session& session, Transaction& transaction);
 // Each setting's line of text: "gpo1             Low -> High  changed".
 void PrintOutcomes(Session& session, const Transaction& transaction);
 // "2 changed, 1 already so, 1 failed."
+std::string Summary(const Transaction& transaction, const char* unchanged);
 void PrintSummary(Session& session, const Transaction& transaction, const char* unchanged);
+// The change in the Windows event log, when it sent anything or failed to: who, the command, the
+// outcome (with saved, what became of the flash, if asked) and each setting from -> to.
+void ReportChange(Session& session, const Transaction& transaction, const std::string& saved = {});
+// A change the device makes in one call ("defaults", "save"), to the event log.
+void ReportAction(Session& session, bool bDone, const std::wstring& what);
+// The failures said, for an event: "SetGPSControl failed; gps was not set: ...".
+std::string ErrorsText(const Session& session);
 // Each setting's outcome, for the JSON document.
 Json OutcomesJson(const Transaction& transaction);
 void PrintClockNote(Session& session, const Transaction& transaction);

@@ -12,6 +12,7 @@ int Set(Session& session, const std::vector<std::string>& arguments)
 {
     if (!session.MayChange())
         return session.Exit();
+    session.Changing();
     std::vector<Assignment> assignments;
     for (const std::string& argument : arguments)
     {
@@ -32,6 +33,7 @@ int Set(Session& session, const std::vector<std::string>& arguments)
         return session.Exit();
 
     const Transaction transaction = Change(session, assignments, Mode::Send);
+    ReportChange(session, transaction);
     if (session.AsJson())
         session.Print(
             Json{{"settings", OutcomesJson(transaction)}, {"clock_set", transaction.bClockSet}});
@@ -64,7 +66,10 @@ void PutBackDefaults(Session& session, const std::vector<GroupValues>& before)
 int Simple(Session& session, const DeviceAction& action, const char* done)
 {
     const char* name = action.call.name;
-    if (!session.MayChange() || !session.Open())
+    if (!session.MayChange())
+        return session.Exit();
+    session.Changing();
+    if (!session.Open())
         return session.Exit();
     // Factory defaults change every group at once: if the process dies while the device takes
     // them, the record lets the next program put back what was there; if the user stops it, this
@@ -88,8 +93,9 @@ int Simple(Session& session, const DeviceAction& action, const char* done)
     }
     if (session.Exit() == kExitDone && session.Interrupted())
         session.Fail("interrupted: nothing sent", kExitInterrupted);
-    const bool ok = session.Exit() == kExitDone && action.send() == 1;
-    if (session.Exit() == kExitDone && !ok)
+    const bool bSending = session.Exit() == kExitDone;
+    const bool ok = bSending && action.send() == 1;
+    if (bSending && !ok)
         session.CallFailed(name);
     const bool bPutBack = ok && bDefaults && session.Interrupted();
     if (bPutBack)
@@ -100,6 +106,8 @@ int Simple(Session& session, const DeviceAction& action, const char* done)
         session.ChangeComplete();
     }
     record.Remove();
+    if (bSending)
+        ReportAction(session, ok && !bPutBack, ActionChangeText(action));
     if (session.AsJson())
         session.Print(Json{{"operation", name}});
     else if (ok && !bPutBack)

@@ -11,8 +11,16 @@ constexpr wchar_t kDevice[] = L"Global\\Quorvex device";
 // Held open beside the device mutex, so that a program kept waiting can say who to ask.
 LPCWSTR HolderName(DeviceUser user)
 {
-    return user == DeviceUser::Window ? L"Global\\Quorvex device held by the window"
-                                      : L"Global\\Quorvex device held by quorvexctl";
+    switch (user)
+    {
+    case DeviceUser::Window:
+        return L"Global\\Quorvex device held by the window";
+    case DeviceUser::Service:
+        return L"Global\\Quorvex device held by the service";
+    case DeviceUser::Quorvexctl:
+        break;
+    }
+    return L"Global\\Quorvex device held by quorvexctl";
 }
 
 class MachineLock final : public IDeviceLock
@@ -58,7 +66,7 @@ public:
 
     std::optional<DeviceUser> Holder() override
     {
-        for (DeviceUser user : {DeviceUser::Window, DeviceUser::Quorvexctl})
+        for (DeviceUser user : {DeviceUser::Window, DeviceUser::Quorvexctl, DeviceUser::Service})
         {
             if (HANDLE hHolder = ::OpenMutexW(SYNCHRONIZE, FALSE, HolderName(user)))
             {
@@ -96,7 +104,16 @@ std::wstring HolderText(std::optional<DeviceUser> holder)
 {
     if (!holder)
         return L"another program";
-    return *holder == DeviceUser::Window ? L"the Quorvex Utility window" : L"quorvexctl";
+    switch (*holder)
+    {
+    case DeviceUser::Window:
+        return L"the Quorvex Utility window";
+    case DeviceUser::Service:
+        return L"the Quorvex Utility service";
+    case DeviceUser::Quorvexctl:
+        break;
+    }
+    return L"quorvexctl";
 }
 
 IDeviceLock& DeviceLock()

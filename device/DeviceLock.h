@@ -13,6 +13,7 @@ enum class DeviceUser
 {
     Window,     // Quorvex Utility
     Quorvexctl, // the command line
+    Service,    // the service that keeps the administrator's settings
 };
 
 class IDeviceLock
@@ -31,5 +32,6 @@ public:
 IDeviceLock& DeviceLock();
 void SetDeviceLock(IDeviceLock* pLock);
 
-// "the Quorvex Utility window", "quorvexctl" or "another program", for messages.
+// "the Quorvex Utility window", "quorvexctl", "the Quorvex Utility service" or "another program",
+// for messages.
 std::wstring HolderText(std::optional<DeviceUser> holder);

@@ -1,11 +1,70 @@
 #include "device/DeviceSession.h"
 
+#include "device/EventLog.h"
 #include "device/Quorvex.h"
+
+namespace
+{
+// A cut-off change put back changed the device, so it is written whoever found it, even a
+// program that only reads.
+void ReportRecovery(DeviceUser self, const Recovery& recovery)
+{
+    const std::wstring program = ProgramText(self);
+    for (const std::string& damaged : recovery.damaged)
+        EventLog().Write(MSG_RECORD_DAMAGED,
+                         {program, Wide(damaged) + L"; check the device's settings, then remove "
+                                                   L"the record"});
+    std::vector<SettingChange> changes;
+    bool bRestored = false;
+    for (const RecoveredSetting& found : recovery.Settings())
+    {
+        if (found.outcome == PutBack::AsBefore)
+            continue;
+        bRestored = bRestored || found.outcome == PutBack::Restored;
+        const Setting& setting = *found.setting;
+        changes.push_back({setting.name, Wide(setting.label),
+                           found.found ? TextOf(setting, *found.found) : L"",
+                           TextOf(setting, found.before),
+                           found.outcome == PutBack::Restored ? "restored" : "still different"});
+    }
+    const std::wstring who =
+        L"the change by " +
+        (recovery.program.empty() ? L"another program" : Wide(recovery.program));
+    if (recovery.Failed())
+        EventLog().Write(MSG_CUT_OFF_NOT_PUT_BACK,
+                         {program,
+                          who + L" was cut off, and its settings could not all be put "
+                                L"back: the vehicle needs attention",
+                          ChangeLines(changes)});
+    else if (bRestored)
+        EventLog().Write(MSG_CUT_OFF_PUT_BACK,
+                         {program, who + L" was cut off; its settings are as before it again",
+                          ChangeLines(changes)});
+}
+} // namespace
 
 bool DeviceSession::Fail(DeviceFailure::Step step, std::wstring text)
 {
     m_failure.step = step;
     m_failure.text = std::move(text);
+    if (!m_bReportFailures)
+        return false;
+    const std::wstring program = ProgramText(m_self);
+    switch (step)
+    {
+    case DeviceFailure::Library:
+        EventLog().Write(MSG_LIBRARY_FAILED, {program, m_failure.text});
+        break;
+    case DeviceFailure::Busy:
+        EventLog().Write(MSG_DEVICE_BUSY, {program, L"the device is in use by " + m_failure.text});
+        break;
+    case DeviceFailure::Connect:
+        EventLog().Write(MSG_DEVICE_FAILED, {program, m_failure.text});
+        break;
+    case DeviceFailure::None:
+    case DeviceFailure::Stopped:
+        break;
+    }
     return false;
 }
 
@@ -34,6 +93,7 @@ bool DeviceSession::Connect()
     m_bConnected = true;
     // Whoever takes the device first puts back what a cut-off change left, before it reads.
     m_recovery = RecoverCutChanges();
+    ReportRecovery(m_self, m_recovery);
     return true;
 }
 

@@ -56,6 +56,10 @@ public:
     bool Connect();
     void Close();
 
+    // Failures go to the Windows event log too once this is called: a program that only reads
+    // writes none.
+    void ReportFailures() { m_bReportFailures = true; }
+
     const DeviceFailure& Failure() const { return m_failure; }
     const Recovery& Recovered() const { return m_recovery; }
 
@@ -71,6 +75,7 @@ private:
     bool m_bHeld = false;
     bool m_bConnectCalled = false;
     bool m_bConnected = false;
+    bool m_bReportFailures = false;
     DeviceFailure m_failure;
     Recovery m_recovery;
     std::optional<bool> m_bChangesOff;

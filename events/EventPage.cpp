@@ -1,5 +1,6 @@
 #include "events/EventPage.h"
 
+#include "device/EventLog.h"
 #include "device/PcClock.h"
 #include "device/Quorvex.h"
 #include "device/SettingTexts.h"
@@ -141,7 +142,9 @@ LRESULT CEventPage::OnAddEventLog(WPARAM, LPARAM)
 
 void SystemAlarmCallBack(int alarmBits)
 {
+    static AlarmEvents alarmEvents(DeviceUser::Window);
     const BYTE bits = static_cast<BYTE>(alarmBits);
+    alarmEvents.Alarm(bits);
     for (const AlarmText& alarm : kAlarmTexts)
         if (bits & alarm.mask)
             AddEventLog(alarm.text);

@@ -1,6 +1,7 @@
 #include "pages/RefreshingPage.h"
 
 #include "device/ChangePolicy.h"
+#include "device/EventLog.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -149,13 +150,25 @@ void CRefreshingPage::Set(const Group& group)
     for (const Row& row : m_rows)
         if (row.setting.group == &group && row.list)
             values[row.setting.slot] = row.list->GetCurSel();
-    if (const SetCall* failed = Send(group, values, Purpose::Change).failed)
-    {
-        ShowStatus(failed->Failed(), true);
-        return;
-    }
-    ShowStatus(group.set->Succeeded());
-    Refresh(group);
+    const SetCall* failed = Send(group, values, Purpose::Change).failed;
+    // The event lists each setting from what its field showed to what was sent.
+    std::vector<SettingChange> changes;
+    for (const Row& row : m_rows)
+        if (row.setting.group == &group && row.list)
+        {
+            wchar_t shown[128] = {};
+            ::GetWindowTextW(row.edit->m_hWnd, shown, 128);
+            changes.push_back({row.setting.name, Wide(row.setting.label), shown,
+                               TextOf(row.setting, values[row.setting.slot]),
+                               failed ? "failed" : "sent"});
+        }
+    const std::wstring status = failed ? failed->Failed() : group.set->Succeeded();
+    EventLog().Write(
+        failed ? MSG_CHANGE_NOT_MADE : MSG_CHANGE_MADE,
+        {ProgramText(DeviceUser::Window), group.set->action, status, ChangeLines(changes)});
+    ShowStatus(status, failed != nullptr);
+    if (!failed)
+        Refresh(group);
 }
 
 void CRefreshingPage::ShowStatus(const std::wstring& text, bool bFailed)
