@@ -25,3 +25,8 @@ CLI::Validator Decimal(long long min, long long max);
 void AddReadCommands(CLI::App& app, Command& chosen);    // info, get, watch, events
 void AddWriteCommands(CLI::App& app, Command& chosen);   // set, defaults, save
 void AddProfileCommands(CLI::App& app, Command& chosen); // export, apply, check
+
+// The service's work: the administrator's settings policy applied as one change and saved to
+// flash when the device differed; with bReportOnly only compared, the differences written to the
+// event log.
+int KeepPolicy(Session& session, bool bReportOnly);

@@ -178,7 +178,7 @@ struct Wanted
 // A policy value that is no setting's is the administrator's mistake: said, and the others still
 // hold. The policy setting nothing is said too, and there is nothing to send or compare.
 // A change writes them to the event log too, a comparison does not.
-bool ReadWanted(Session& session, Wanted& wanted, Mode mode)
+bool ReadWanted(Session& session, Wanted& wanted, bool bReport)
 {
     if (!wanted.Policy())
         return ReadProfile(session, wanted.file, wanted.assignments);
@@ -186,7 +186,7 @@ bool ReadWanted(Session& session, Wanted& wanted, Mode mode)
     for (const std::string& problem : policy.problems)
     {
         session.Warn(problem);
-        if (mode == Mode::Send)
+        if (bReport)
             EventLog().Write(MSG_POLICY_IGNORED, {session.Program(), Wide(problem)});
     }
     for (const PolicyValue& value : policy.values)
@@ -200,7 +200,14 @@ void SayNoPolicy(Session& session, const char* what)
                   << Utf8(kSettingsPolicySubkey) << "): " << what << ".\n";
 }
 
-int Apply(Session& session, Wanted& wanted, bool bSave, bool bDryRun)
+enum class Save
+{
+    No,
+    Always,      // apply --save: flash may differ from the device's settings even when they match
+    WhenChanged, // the service: flash is written only on a vehicle that differed
+};
+
+int Apply(Session& session, Wanted& wanted, Save save, bool bDryRun)
 {
     // A dry run sends nothing: it is a check, and the policy lets it run. The administrator's own
     // settings are no technician's change: ReadOnly does not stop them.
@@ -208,7 +215,7 @@ int Apply(Session& session, Wanted& wanted, bool bSave, bool bDryRun)
         return session.Exit();
     if (!bDryRun)
         session.Changing();
-    if (!ReadWanted(session, wanted, bDryRun ? Mode::Compare : Mode::Send))
+    if (!ReadWanted(session, wanted, !bDryRun))
         return session.Exit();
     if (wanted.assignments.empty() && wanted.Policy())
     {
@@ -229,7 +236,11 @@ int Apply(Session& session, Wanted& wanted, bool bSave, bool bDryRun)
         Change(session, wanted.assignments, bDryRun ? Mode::Compare : Mode::Send);
 
     bool bSaved = false;
-    if (bSave && !bDryRun)
+    const bool bSave =
+        !bDryRun && (save == Save::Always ||
+                     (save == Save::WhenChanged &&
+                      (transaction.Count(Status::Changed) > 0 || transaction.bClockSet)));
+    if (bSave)
     {
         if (!transaction.AllAsWanted())
             session.Fail(std::string("not saved to flash: the device does not hold the whole ") +
@@ -279,9 +290,10 @@ int Apply(Session& session, Wanted& wanted, bool bSave, bool bDryRun)
 
 // Compares without sending: for a management agent's detection, the exit code alone tells
 // whether the device holds the profile (0), differs from it (kExitDiffers) or could not tell.
-int Check(Session& session, Wanted& wanted)
+// bReport: the service's report-only mode, which writes the differences to the event log.
+int Check(Session& session, Wanted& wanted, bool bReport = false)
 {
-    if (!ReadWanted(session, wanted, Mode::Compare))
+    if (!ReadWanted(session, wanted, bReport))
         return session.Exit();
     // A policy that sets nothing is held by every device.
     if (wanted.assignments.empty() && wanted.Policy())
@@ -300,6 +312,23 @@ int Check(Session& session, Wanted& wanted)
     const int nDiffer = transaction.Count(Status::Differs);
     if (nDiffer > 0)
         session.Differs();
+    if (nDiffer > 0 && bReport)
+    {
+        std::vector<SettingChange> differences;
+        for (const Outcome& outcome : transaction.outcomes)
+            if (outcome.status == Status::Differs)
+            {
+                const Setting& setting = *outcome.assignment->setting;
+                differences.push_back(
+                    {setting.name, Wide(setting.label), TextOf(setting, *outcome.before),
+                     TextOf(setting, outcome.assignment->code), "differs (device -> policy)"});
+            }
+        EventLog().Write(MSG_POLICY_DIFFERS, {session.Program(),
+                                              std::to_wstring(nDiffer) + L" of " +
+                                                  std::to_wstring(transaction.outcomes.size()) +
+                                                  L" settings the policy sets differ on the device",
+                                              ChangeLines(differences)});
+    }
     if (session.AsJson())
     {
         session.Print(Json{
@@ -340,6 +369,14 @@ void AddWantedOptions(CLI::App& command, std::string& file, bool& bPolicy, const
         });
 }
 } // namespace
+
+int KeepPolicy(Session& session, bool bReportOnly)
+{
+    session.Changing();
+    Wanted wanted{{}, true, {}};
+    return bReportOnly ? Check(session, wanted, true)
+                       : Apply(session, wanted, Save::WhenChanged, false);
+}
 
 void AddProfileCommands(CLI::App& app, Command& chosen)
 {
@@ -388,8 +425,10 @@ void AddProfileCommands(CLI::App& app, Command& chosen)
     apply->callback(
         [&chosen, file, policy, options]
         {
-            chosen = [wanted = Wanted{*file, *policy, {}}, options](Session& session) mutable
-            { return Apply(session, wanted, options->bSave, options->bDryRun); };
+            chosen = [wanted = Wanted{*file, *policy, {}}, options](Session& session) mutable {
+                return Apply(session, wanted, options->bSave ? Save::Always : Save::No,
+                             options->bDryRun);
+            };
         });
 
     CLI::App* check = app.add_subcommand(

@@ -25,6 +25,7 @@ public:
     // "quorvexctl apply": who made a change, in its record and its event.
     const std::string& Command() const { return m_command; }
     void SetCommand(const std::string& name) { m_command = "quorvexctl " + name; }
+    void SetCommandText(const std::string& text) { m_command = text; }
     // Who writes the command's events: "quorvexctl", "The Quorvex Utility service".
     std::wstring Program() const { return ProgramText(m_program); }
     // The command changes the device: its failures go to the Windows event log (a read's do not).

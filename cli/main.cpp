@@ -5,11 +5,13 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <iostream>
 
 #include "device/Settings.h"
 #include "cli/Interruption.h"
 #include "cli/Quorvexctl.h"
+#include "cli/Service.h"
 #include "device/Quorvex.h"
 
 namespace
@@ -24,6 +26,9 @@ BOOL WINAPI OnConsoleControl(DWORD type)
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 2 && std::wcscmp(argv[1], L"service") == 0)
+        return RunService(std::cerr);
+
     // First of all: a Ctrl+C that came before the handler would end the process unseen.
     static Interruption interruption;
     g_pInterruption = &interruption;

@@ -21,7 +21,7 @@ HKEY OpenPolicy(HKEY root, const std::wstring& subkey)
     return key;
 }
 
-std::optional<DWORD> ReadOnlyValue(HKEY root)
+std::optional<DWORD> DwordValue(HKEY root, LPCWSTR name)
 {
     const HKEY key = OpenPolicy(root, g_key);
     if (!key)
@@ -29,8 +29,8 @@ std::optional<DWORD> ReadOnlyValue(HKEY root)
     DWORD type = 0;
     DWORD value = 0;
     DWORD size = sizeof value;
-    const LONG result = ::RegQueryValueExW(key, kReadOnlyValue, nullptr, &type,
-                                           reinterpret_cast<BYTE*>(&value), &size);
+    const LONG result =
+        ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     ::RegCloseKey(key);
     if (result != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
         return std::nullopt;
@@ -74,11 +74,45 @@ std::string Take(const std::wstring& wideName, DWORD type, const std::vector<BYT
 
 bool ChangesTurnedOff()
 {
-    if (const std::optional<DWORD> machine = ReadOnlyValue(HKEY_LOCAL_MACHINE))
+    if (const std::optional<DWORD> machine = DwordValue(HKEY_LOCAL_MACHINE, kReadOnlyValue))
         return *machine != 0;
-    if (const std::optional<DWORD> user = ReadOnlyValue(HKEY_CURRENT_USER))
+    if (const std::optional<DWORD> user = DwordValue(HKEY_CURRENT_USER, kReadOnlyValue))
         return *user != 0;
     return false;
+}
+
+bool ReportOnly()
+{
+    return DwordValue(HKEY_LOCAL_MACHINE, kReportOnlyValue).value_or(0) != 0;
+}
+
+PolicyWatch::PolicyWatch() : m_hChanged(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+PolicyWatch::~PolicyWatch()
+{
+    if (m_key)
+        ::RegCloseKey(m_key);
+    ::CloseHandle(m_hChanged);
+}
+
+bool PolicyWatch::Arm()
+{
+    if (m_key)
+        ::RegCloseKey(m_key);
+    m_key = nullptr;
+    for (std::wstring path = g_key; !path.empty() && !m_key;)
+    {
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_NOTIFY | KEY_WOW64_64KEY,
+                            &m_key) != ERROR_SUCCESS)
+        {
+            m_key = nullptr;
+            const size_t parent = path.rfind(L'\\');
+            path = parent == std::wstring::npos ? L"" : path.substr(0, parent);
+        }
+    }
+    return m_key && ::RegNotifyChangeKeyValue(m_key, TRUE,
+                                              REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
+                                              m_hChanged, TRUE) == ERROR_SUCCESS;
 }
 
 std::optional<int> SettingsPolicy::CodeOf(const Setting& setting) const

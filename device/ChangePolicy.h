@@ -16,11 +16,15 @@
 
 inline constexpr wchar_t kPolicyKey[] = L"SOFTWARE\\Policies\\Quorvex\\Quorvex Utility";
 inline constexpr wchar_t kReadOnlyValue[] = L"ReadOnly";
+// A DWORD under the machine's key: 1 has the service only compare the device with the settings
+// policy and report the differences, for compliance reports.
+inline constexpr wchar_t kReportOnlyValue[] = L"ReportOnly";
 inline constexpr wchar_t kSettingsPolicySubkey[] = L"Settings";
 inline constexpr wchar_t kChangesTurnedOff[] = L"Changes are turned off by the administrator.";
 inline constexpr wchar_t kSetByAdministrator[] = L"Some settings are set by your administrator.";
 
 bool ChangesTurnedOff();
+bool ReportOnly();
 
 struct PolicyValue
 {
@@ -39,6 +43,25 @@ struct SettingsPolicy
 // A value that names no writable setting, or holds no value of it, is said and ignored: the
 // others still hold.
 SettingsPolicy ReadSettingsPolicy();
+
+// Signals its event at the next change under the policy's key, or, while that key does not
+// exist, under the nearest of its parents that does: Windows tells of the change, nothing polls.
+// Arm again after each signal (and before reading the policy, so that no change is missed).
+class PolicyWatch
+{
+public:
+    PolicyWatch();
+    ~PolicyWatch();
+    PolicyWatch(const PolicyWatch&) = delete;
+    PolicyWatch& operator=(const PolicyWatch&) = delete;
+
+    bool Arm();
+    HANDLE Changed() const { return m_hChanged; }
+
+private:
+    HKEY m_key = nullptr;
+    HANDLE m_hChanged;
+};
 
 // Tests read the policy under a key of their own, in both hives.
 void SetPolicyKey(const std::wstring& key);
