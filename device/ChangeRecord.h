@@ -50,6 +50,7 @@ struct PutBack
     std::vector<int> before;
     std::vector<int> found; // empty when it could not be read
     Outcome outcome;
+    std::vector<int> left; // as the cut-off change left it, when it was read before the put-back
 };
 
 // One setting of a group put back, as the programs tell it.
@@ -59,6 +60,7 @@ struct RecoveredSetting
     PutBack::Outcome outcome;
     int before;
     std::optional<int> found; // StillDifferent: what the device holds, when it could be read
+    std::optional<int> left;  // what the cut-off change left, when it was read
 };
 
 struct Recovery

@@ -18,12 +18,12 @@ void ReportRecovery(DeviceUser self, const Recovery& recovery)
     bool bRestored = false;
     for (const RecoveredSetting& found : recovery.Settings())
     {
-        if (found.outcome == PutBack::AsBefore)
+        if (found.outcome == PutBack::AsBefore || found.left == found.before)
             continue;
         bRestored = bRestored || found.outcome == PutBack::Restored;
         const Setting& setting = *found.setting;
         changes.push_back({setting.name, Wide(setting.label),
-                           found.found ? TextOf(setting, *found.found) : L"",
+                           found.left ? TextOf(setting, *found.left) : L"",
                            TextOf(setting, found.before),
                            found.outcome == PutBack::Restored ? "restored" : "still different"});
     }
