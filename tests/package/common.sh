@@ -8,6 +8,65 @@ declare -A upgrade_code=([x64]="{BC91494E-1361-44F8-8317-DAB61ED14093}"
 declare -A product_name=([x64]="Quorvex Utility (64-bit)" [x86]="Quorvex Utility (32-bit)")
 declare -A shortcut_name=([x64]="Quorvex Utility" [x86]="Quorvex Utility (32-bit)")
 
+
+started=$SECONDS
+step() { printf '[%4d s] %s\n' $((SECONDS - started)) "$*"; }
+windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
+
+# A fresh 64-bit prefix in the work folder (emptied first), with a persistent server that the
+# exit ends: fresh_prefix <work folder>
+fresh_prefix() {
+    work=$1
+    export WINEPREFIX="$work/wine"
+    export WINEDEBUG=-all
+    # No menu entries or file associations on the Linux desktop from this prefix.
+    export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+    wineserver -k >/dev/null 2>&1 || true # a server left by a run that was killed
+    rm -rf "$work"
+    mkdir -p "$WINEPREFIX"
+    trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+
+    # Made here rather than by scripts/wine-run, which would end the server after making it: every
+    # server start also starts about nine of Wine's own processes, and where 32-bit Wine is emulated
+    # each process start takes about a minute. So the prefix is made in one server's lifetime, the
+    # rest of the test runs in a second, persistent one. Wine's own programs (the installer, reg) are
+    # the 64-bit ones; only the x86 program and its test driver run in 32-bit Wine.
+    loader=/usr/lib/wine/wine64
+    [ -x "$loader" ] || loader=/usr/bin/wine
+    # As scripts/wine-run sets up its prefixes: the null graphics driver, no debugger on a crash.
+    cat >"$work/settings.reg" <<'EOF'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Drivers]
+"Graphics"="null"
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
+"Debugger"=""
+
+[HKEY_LOCAL_MACHINE\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug]
+"Debugger"=""
+EOF
+    WINEARCH=win64 WINELOADER=$loader "$loader" wineboot -i >/dev/null 2>&1 </dev/null || true
+    wineserver -w
+    touch "$WINEPREFIX/.quorvex-ready"
+    wineserver -p >/dev/null 2>&1 </dev/null
+    WINELOADER=$loader "$loader" 'C:\windows\regedit.exe' /s "$(windows_path "$work/settings.reg")" >/dev/null 2>&1 </dev/null
+}
+
+# By its header scripts/wine-run starts an x86 .exe with 32-bit Wine, Wine's own programs with
+# 64-bit Wine.
+wine() { "$root/scripts/wine-run" "$@" </dev/null; }
+# Wine's own programs by their full paths: by its bare name Wine starts a program through a second
+# process, which costs another minute where it is emulated.
+system32='C:\windows\system32'
+msiexec() { # /i|/x, package, log name
+    if ! wine "$system32\msiexec.exe" "$1" "$(windows_path "$2")" /qn /l*v "$(windows_path "$work/$3.log")" >/dev/null; then
+        fail "msiexec $1 ${2##*/} failed; the end of its log:"
+        tr -d '\000\r' <"$work/$3.log" | tail -n 40
+        exit 1
+    fi
+}
+
 failures=0
 fail() {
     echo "FAILED: $*"
