@@ -1,16 +1,14 @@
 #include "device/EventLog.h"
 
-#include <cwctype>
 #include <memory>
 
-#include "device/PcClock.h"
 #include "device/SettingTexts.h"
 #include "device/Text.h"
 
 namespace
 {
 constexpr wchar_t kSource[] = L"Quorvex Utility";
-constexpr ULONGLONG kAlarmSpacing = 10ULL * 60 * 10'000'000; // ten minutes in 100 ns units
+constexpr ULONGLONG kAlarmSpacingMs = 10ULL * 60 * 1000;
 
 WORD TypeOf(DWORD id)
 {
@@ -83,14 +81,6 @@ private:
 
 IEventLog* s_pLog = nullptr;
 
-ULONGLONG PcNow()
-{
-    SYSTEMTIME now = {};
-    PcLocalTime(&now);
-    FILETIME time = {};
-    ::SystemTimeToFileTime(&now, &time);
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 } // namespace
 
 IEventLog& EventLog()
@@ -106,8 +96,10 @@ void SetEventLog(IEventLog* pLog)
 
 std::wstring ProgramText(DeviceUser program)
 {
+    // "the Quorvex Utility window" begins a sentence; "quorvexctl" keeps its case.
     std::wstring text = HolderText(program);
-    text[0] = static_cast<wchar_t>(::towupper(text[0]));
+    if (text.rfind(L"the ", 0) == 0)
+        text[0] = L'T';
     return text;
 }
 
@@ -143,15 +135,14 @@ void ReportWindowAction(const DeviceAction& action, bool bDone)
 
 void AlarmEvents::Alarm(BYTE alarmBits)
 {
-    const ULONGLONG now = PcNow();
+    const ULONGLONG now = m_milliseconds();
     for (const AlarmText& alarm : kAlarmTexts)
     {
         if (!(alarmBits & alarm.mask))
             continue;
         ::AcquireSRWLockExclusive(&m_lock);
         Kind& kind = m_kinds[alarm.mask];
-        // A clock set back starts the spacing again.
-        const bool bWrite = !kind.last || now < *kind.last || now - *kind.last >= kAlarmSpacing;
+        const bool bWrite = !kind.last || now - *kind.last >= kAlarmSpacingMs;
         const int nLeftOut = kind.nLeftOut;
         if (bWrite)
         {

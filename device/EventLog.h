@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,17 +53,23 @@ void ReportWindowAction(const DeviceAction& action, bool bDone);
 class AlarmEvents
 {
 public:
-    explicit AlarmEvents(DeviceUser program) : m_program(program) {}
+    // milliseconds: a clock that only goes forward (tests give their own).
+    explicit AlarmEvents(DeviceUser program,
+                         std::function<ULONGLONG()> milliseconds = ::GetTickCount64)
+        : m_program(program), m_milliseconds(std::move(milliseconds))
+    {
+    }
     // Safe on any thread: the library calls back on a thread of its own.
     void Alarm(BYTE alarmBits);
 
 private:
     struct Kind
     {
-        std::optional<ULONGLONG> last; // when its last event was written, in 100 ns units
+        std::optional<ULONGLONG> last; // when its last event was written
         int nLeftOut = 0;
     };
     DeviceUser m_program;
+    std::function<ULONGLONG()> m_milliseconds;
     SRWLOCK m_lock = SRWLOCK_INIT;
     std::map<BYTE, Kind> m_kinds;
 };

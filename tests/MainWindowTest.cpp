@@ -131,6 +131,7 @@ TEST_F(MainWindowTest, FailedConnectIsReportedOnceAndStartUpGoesOn)
     EXPECT_EQ(box.caption, L"Quorvex_Utility");
     EXPECT_EQ(box.nType, UINT(MB_ICONEXCLAMATION));
     EXPECT_EQ(box.hOwner, dlg->m_hWnd);
+    EXPECT_EQ(seams.events.Ids(), std::vector<DWORD>{MSG_DEVICE_FAILED});
 
     EXPECT_EQ(Status(), L"DLL ver : 1.0");
     EXPECT_EQ(device.CountOf("GetHWVersion") + device.CountOf("GetDTPVersion") +
@@ -158,7 +159,10 @@ TEST_F(MainWindowTest, DeviceInUseByAnotherProgramIsReportedOnceAndStartUpGoesOn
         busy.lock.busy = true;
         busy.lock.holder = holder;
         seams.boxes.boxes.clear();
+        seams.events.events.clear();
         Open();
+        ASSERT_EQ(seams.events.Ids(), std::vector<DWORD>{MSG_DEVICE_BUSY});
+        EXPECT_EQ(seams.events.events[0].strings[1], L"the device is in use by " + named);
 
         EXPECT_EQ(busy.lock.lastUser, DeviceUser::Window);
         EXPECT_GE(busy.lock.lastWaitMs, 1000u);

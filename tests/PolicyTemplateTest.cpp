@@ -106,21 +106,36 @@ TEST_F(PolicyTemplateTest, EveryTextAndPresentationItNamesExists)
     }
 }
 
-TEST_F(PolicyTemplateTest, TheReadOnlyPolicyIsTheLockBothProgramsRead)
+// The two switches under the policy key: the technicians' lock, which both programs read in
+// either hive, and the service's report-only mode, the machine's alone.
+TEST_F(PolicyTemplateTest, TheSwitchesAreTheValuesTheProgramsRead)
 {
-    ASSERT_TRUE(policies.count(kReadOnlyValue));
-    const XmlElement& policy = *policies.at(kReadOnlyValue);
-    EXPECT_EQ(policy.Attribute(L"class"), L"Both");
-    EXPECT_TRUE(SameKey(policy.Attribute(L"key"), kPolicyKey));
-    EXPECT_EQ(policy.Attribute(L"valueName"), kReadOnlyValue);
-    EXPECT_EQ(ParentOf(policy), L"QuorvexUtility");
-    const XmlElement* enabled = policy.Child(L"enabledValue");
-    const XmlElement* disabled = policy.Child(L"disabledValue");
-    ASSERT_TRUE(enabled && enabled->Child(L"decimal"));
-    ASSERT_TRUE(disabled && disabled->Child(L"decimal"));
-    EXPECT_EQ(enabled->Child(L"decimal")->Attribute(L"value"), L"1");
-    EXPECT_EQ(disabled->Child(L"decimal")->Attribute(L"value"), L"0");
-    EXPECT_FALSE(policy.Child(L"elements"));
+    const struct
+    {
+        const wchar_t* value;
+        const wchar_t* policyClass;
+        const wchar_t* category;
+    } switches[] = {
+        {kReadOnlyValue, L"Both", L"QuorvexUtility"},
+        {kReportOnlyValue, L"Machine", L"VehicleSettings"},
+    };
+    for (const auto& expected : switches)
+    {
+        SCOPED_TRACE(Narrow(expected.value));
+        ASSERT_TRUE(policies.count(expected.value));
+        const XmlElement& policy = *policies.at(expected.value);
+        EXPECT_EQ(policy.Attribute(L"class"), expected.policyClass);
+        EXPECT_TRUE(SameKey(policy.Attribute(L"key"), kPolicyKey));
+        EXPECT_EQ(policy.Attribute(L"valueName"), expected.value);
+        EXPECT_EQ(ParentOf(policy), expected.category);
+        const XmlElement* enabled = policy.Child(L"enabledValue");
+        const XmlElement* disabled = policy.Child(L"disabledValue");
+        ASSERT_TRUE(enabled && enabled->Child(L"decimal"));
+        ASSERT_TRUE(disabled && disabled->Child(L"decimal"));
+        EXPECT_EQ(enabled->Child(L"decimal")->Attribute(L"value"), L"1");
+        EXPECT_EQ(disabled->Child(L"decimal")->Attribute(L"value"), L"0");
+        EXPECT_FALSE(policy.Child(L"elements"));
+    }
 }
 
 // A setting added to the model cannot be missing here, nor a policy stay for one that went.

@@ -27,7 +27,7 @@
 #include "support/Files.h"
 #include "tests/support/TestSeams.h"
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json; // as the commands build their documents
 
 // Which Get reports what a Set wrote, and where each value of the Set goes among its outputs.
 struct Mirror
@@ -207,6 +207,7 @@ public:
 
     FakeDevice fake;
     FixedClock clock; // 2024/01/05 09:03:07.045
+    RecordedEvents events;
     std::set<std::string> refused;
     std::set<std::string> ignored;
     std::map<std::string, int> keptOnly;

@@ -119,8 +119,17 @@ void PageTest::CheckSet(const SetCase& c, std::span<const ChoiceList> lists)
     device.ClearCalls();
     device.Answer(c.operation, c.result);
     device.Answer(c.reread, c.rereadResult, c.rereadOutputs);
+    seams.events.events.clear();
 
     Click(Page(), c.button);
+
+    // One event of the change, with the status line's outcome.
+    ASSERT_EQ(seams.events.events.size(), 1u);
+    const RecordedEvent& event = seams.events.events[0];
+    EXPECT_EQ(event.id, c.result == 1 ? MSG_CHANGE_MADE : MSG_CHANGE_NOT_MADE);
+    EXPECT_EQ(event.strings[0], L"The Quorvex Utility window");
+    EXPECT_EQ(event.strings[2], c.status);
+    EXPECT_THAT(event.strings[3], ::testing::HasSubstr(L" -> "));
 
     const bool succeeded = c.result == 1;
     std::vector<std::string> expected;

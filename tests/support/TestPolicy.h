@@ -43,6 +43,11 @@ public:
     {
         Write(HKEY_LOCAL_MACHINE, m_key + L"\\" + kSettingsPolicySubkey, name, type, data, size);
     }
+    // The service only compares and reports.
+    void ReportOnly(DWORD value)
+    {
+        Write(HKEY_LOCAL_MACHINE, m_key, kReportOnlyValue, REG_DWORD, &value, sizeof value);
+    }
     // The settings key with no values in it.
     void CreateSettingsKey() { Write(HKEY_LOCAL_MACHINE, m_key + L"\\" + kSettingsPolicySubkey); }
 

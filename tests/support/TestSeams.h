@@ -1,5 +1,6 @@
 // Test stand-ins for the platform layer's seams: a virtual timer clock, recorded message boxes and
-// a settable local time. Installing them lets behaviour tests run without waiting or a person.
+// a settable local time; and the event log, recorded. Installing them lets behaviour tests run
+// without waiting or a person.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "device/PcClock.h"
 #include "platform/Services.h"
+#include "tests/support/RecordedEvents.h"
 
 // Keeps the Win32 timer rules: arming an id again replaces it, 0 ms becomes the 10 ms minimum,
 // timers repeat until killed, and a destroyed window's timers go with it.
@@ -90,6 +92,7 @@ struct TestSeams
     VirtualTimers timers;
     RecordedMessageBoxes boxes;
     FixedClock clock;
+    RecordedEvents events;
 
 private:
     std::vector<std::shared_ptr<void>> m_kept;
