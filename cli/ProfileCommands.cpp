@@ -373,6 +373,9 @@ void AddWantedOptions(CLI::App& command, std::string& file, bool& bPolicy, const
 int KeepPolicy(Session& session, bool bReportOnly)
 {
     session.Changing();
+    // A change cut off goes back first, even when the policy sets nothing.
+    if (!session.Open())
+        return session.Exit();
     Wanted wanted{{}, true, {}};
     return bReportOnly ? Check(session, wanted, true)
                        : Apply(session, wanted, Save::WhenChanged, false);

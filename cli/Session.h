@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,13 @@ public:
     bool MayChange();
     // Connects, and says what became of a change another program could not finish.
     bool Connect();
-    bool Open() { return Load() && Take() && Connect(); }
+    // Once per command: a second call answers as the first did.
+    bool Open()
+    {
+        if (!m_bOpened)
+            m_bOpened = Load() && Take() && Connect();
+        return *m_bOpened;
+    }
     const SettingsPolicy& Policy() { return m_device.Policy(); }
 
     // Each group is read once per command unless Forget says it changed. A failed read is said,
@@ -53,6 +60,7 @@ private:
     int m_nWaitSeconds;
     DeviceUser m_program;
     DeviceSession m_device{m_program, DeviceSession::DisconnectIfConnected};
+    std::optional<bool> m_bOpened;
     std::map<const Group*, Reading> m_readings;
     std::string m_command;
 };

@@ -151,6 +151,24 @@ TEST_F(EventLogTest, TheServiceSavesOnlyWhatDifferedAndReportsOnlyWhenAsked)
     EXPECT_THAT(events.events, IsEmpty());
 }
 
+// With a policy that sets nothing the service still takes the device: a change cut off goes back.
+TEST_F(EventLogTest, TheServicePutsBackACutOffChangeWithoutAPolicy)
+{
+    TestPolicy policy;
+    ChangeRecord cutOff;
+    std::string error;
+    ASSERT_TRUE(cutOff.Write("quorvexctl set", {{&kGPS, {1}}}, error)) << error;
+    fake.Answer("GetGPSStatus", 1, {0}); // what the cut-off change had sent
+
+    EXPECT_EQ(KeepPolicyOnce(false), kExitDone);
+    std::vector<std::string> sent;
+    for (const DeviceCall& call : SetCalls())
+        sent.push_back(call.name);
+    EXPECT_THAT(sent, ElementsAre("SetGPSControl"));
+    ASSERT_EQ(events.Ids(), std::vector<DWORD>{MSG_CUT_OFF_PUT_BACK});
+    EXPECT_THAT(events.events[0].Text(), HasSubstr(L"gps (GPS): Disable -> Enable, restored"));
+}
+
 // Every event the message file defines is documented with its level, and nothing else is.
 TEST(EventIdsTest, TheDocumentedEventsAreTheMessageFilesOwn)
 {
