@@ -1,5 +1,6 @@
 #include "cli/Service.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -140,9 +141,9 @@ using Asked =
 Asked ReadAsked()
 {
     const SettingsPolicy policy = ReadSettingsPolicy();
-    std::vector<std::pair<const Setting*, int>> values;
-    for (const PolicyValue& value : policy.values)
-        values.emplace_back(value.setting, value.code);
+    std::vector<std::pair<const Setting*, int>> values(policy.values.size());
+    std::transform(policy.values.begin(), policy.values.end(), values.begin(),
+                   [](const PolicyValue& value) { return std::pair(value.setting, value.code); });
     return {values, policy.problems, ReportOnly()};
 }
 

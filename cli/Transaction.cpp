@@ -289,7 +289,7 @@ std::string ErrorsText(const Session& session)
     return text;
 }
 
-void ReportChange(Session& session, const Transaction& transaction, const std::string& saved)
+void ReportChange(const Session& session, const Transaction& transaction, const std::string& saved)
 {
     std::vector<SettingChange> changes;
     for (const Outcome& outcome : transaction.outcomes)
@@ -317,7 +317,7 @@ void ReportChange(Session& session, const Transaction& transaction, const std::s
         id, {session.Program(), Wide(session.Command()), Wide(outcome), ChangeLines(changes)});
 }
 
-void ReportAction(Session& session, bool bDone, const std::wstring& what)
+void ReportAction(const Session& session, bool bDone, const std::wstring& what)
 {
     const bool bPartly = session.Exit() == kExitPartlyApplied;
     EventLog().Write(bPartly ? MSG_CHANGE_LEFT_PARTLY

@@ -84,9 +84,10 @@ std::string Summary(const Transaction& transaction, const char* unchanged);
 void PrintSummary(Session& session, const Transaction& transaction, const char* unchanged);
 // The change in the Windows event log, when it sent anything or failed to: who, the command, the
 // outcome (with saved, what became of the flash, if asked) and each setting from -> to.
-void ReportChange(Session& session, const Transaction& transaction, const std::string& saved = {});
+void ReportChange(const Session& session, const Transaction& transaction,
+                  const std::string& saved = {});
 // A change the device makes in one call ("defaults", "save"), to the event log.
-void ReportAction(Session& session, bool bDone, const std::wstring& what);
+void ReportAction(const Session& session, bool bDone, const std::wstring& what);
 // The failures said, for an event: "SetGPSControl failed; gps was not set: ...".
 std::string ErrorsText(const Session& session);
 // Each setting's outcome, for the JSON document.

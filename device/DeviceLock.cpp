@@ -1,6 +1,7 @@
 #include "device/DeviceLock.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -8,19 +9,26 @@ namespace
 // window in a user session meet the same objects.
 constexpr wchar_t kDevice[] = L"Global\\Quorvex device";
 
-// Held open beside the device mutex, so that a program kept waiting can say who to ask.
-LPCWSTR HolderName(DeviceUser user)
+// Each user's object, held open beside the device mutex so that a program kept waiting can say
+// who to ask, and how messages name it.
+struct UserNames
 {
-    switch (user)
-    {
-    case DeviceUser::Window:
-        return L"Global\\Quorvex device held by the window";
-    case DeviceUser::Service:
-        return L"Global\\Quorvex device held by the service";
-    case DeviceUser::Quorvexctl:
-        break;
-    }
-    return L"Global\\Quorvex device held by quorvexctl";
+    DeviceUser user;
+    LPCWSTR holder;
+    LPCWSTR text;
+};
+constexpr UserNames kUsers[] = {
+    {DeviceUser::Window, L"Global\\Quorvex device held by the window",
+     L"the Quorvex Utility window"},
+    {DeviceUser::Quorvexctl, L"Global\\Quorvex device held by quorvexctl", L"quorvexctl"},
+    {DeviceUser::Service, L"Global\\Quorvex device held by the service",
+     L"the Quorvex Utility service"},
+};
+
+const UserNames& NamesOf(DeviceUser user)
+{
+    return *std::find_if(std::begin(kUsers), std::end(kUsers),
+                         [&](const UserNames& names) { return names.user == user; });
 }
 
 class MachineLock final : public IDeviceLock
@@ -48,7 +56,7 @@ public:
                     m_hDevice = nullptr;
                     return false;
                 }
-                m_hHolder = ::CreateMutexW(nullptr, FALSE, HolderName(self));
+                m_hHolder = ::CreateMutexW(nullptr, FALSE, NamesOf(self).holder);
                 return true;
             }
             // Made by a program whose objects this one may not open (a service, another user):
@@ -66,15 +74,15 @@ public:
 
     std::optional<DeviceUser> Holder() override
     {
-        for (DeviceUser user : {DeviceUser::Window, DeviceUser::Quorvexctl, DeviceUser::Service})
+        for (const UserNames& names : kUsers)
         {
-            if (HANDLE hHolder = ::OpenMutexW(SYNCHRONIZE, FALSE, HolderName(user)))
+            if (HANDLE hHolder = ::OpenMutexW(SYNCHRONIZE, FALSE, names.holder))
             {
                 ::CloseHandle(hHolder);
-                return user;
+                return names.user;
             }
             if (::GetLastError() == ERROR_ACCESS_DENIED)
-                return user;
+                return names.user;
         }
         return std::nullopt;
     }
@@ -102,18 +110,7 @@ IDeviceLock* s_pLock = nullptr;
 
 std::wstring HolderText(std::optional<DeviceUser> holder)
 {
-    if (!holder)
-        return L"another program";
-    switch (*holder)
-    {
-    case DeviceUser::Window:
-        return L"the Quorvex Utility window";
-    case DeviceUser::Service:
-        return L"the Quorvex Utility service";
-    case DeviceUser::Quorvexctl:
-        break;
-    }
-    return L"quorvexctl";
+    return holder ? NamesOf(*holder).text : L"another program";
 }
 
 IDeviceLock& DeviceLock()

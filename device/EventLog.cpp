@@ -1,5 +1,6 @@
 #include "device/EventLog.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "device/SettingTexts.h"
@@ -43,9 +44,9 @@ public:
         }
         if (m_hSource)
         {
-            std::vector<LPCWSTR> inserts;
-            for (const std::wstring& text : strings)
-                inserts.push_back(text.c_str());
+            std::vector<LPCWSTR> inserts(strings.size());
+            std::transform(strings.begin(), strings.end(), inserts.begin(),
+                           [](const std::wstring& text) { return text.c_str(); });
             ::ReportEventW(m_hSource, TypeOf(id), 0, id, m_user ? m_user->data() : nullptr,
                            static_cast<WORD>(inserts.size()), 0, inserts.data(), nullptr);
         }
@@ -86,7 +87,9 @@ IEventLog* s_pLog = nullptr;
 IEventLog& EventLog()
 {
     static ApplicationLog applicationLog;
-    return s_pLog ? *s_pLog : applicationLog;
+    if (s_pLog)
+        return *s_pLog;
+    return applicationLog;
 }
 
 void SetEventLog(IEventLog* pLog)
