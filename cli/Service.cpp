@@ -218,9 +218,8 @@ void KeepVehicleSettings(HANDLE hStop)
 int RunService(std::ostream& err)
 {
     s_hStop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    wchar_t name[64] = {};
-    wcscpy_s(name, kServiceName);
-    const SERVICE_TABLE_ENTRYW table[] = {{name, ServiceMain}, {nullptr, nullptr}};
+    std::wstring name = kServiceName;
+    const SERVICE_TABLE_ENTRYW table[] = {{name.data(), ServiceMain}, {nullptr, nullptr}};
     if (::StartServiceCtrlDispatcherW(table))
         return kExitDone;
     err << "quorvexctl: \"service\" is how Windows starts the Quorvex Utility service ("
