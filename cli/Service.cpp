@@ -91,6 +91,30 @@ void QuoteOwnPath()
         ::CloseServiceHandle(hManager);
 }
 
+// Every program must meet the same change records, under the machine's ProgramData folder. A
+// service's environment may name another (Wine gives services the public profile's): the service
+// takes the folder Windows records for the machine.
+void UseMachineProgramData()
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                        L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", 0,
+                        KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    wchar_t stored[MAX_PATH] = {};
+    DWORD size = sizeof stored - sizeof(wchar_t);
+    DWORD type = 0;
+    const LONG result = ::RegQueryValueExW(key, L"ProgramData", nullptr, &type,
+                                           reinterpret_cast<BYTE*>(stored), &size);
+    ::RegCloseKey(key);
+    if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return;
+    wchar_t folder[MAX_PATH] = {};
+    const DWORD length = ::ExpandEnvironmentStringsW(stored, folder, MAX_PATH);
+    if (length > 0 && length <= MAX_PATH)
+        ::SetEnvironmentVariableW(L"ProgramData", folder);
+}
+
 // On 64-bit Windows both packages may be installed. The 32-bit service leaves the device to the
 // 64-bit one when that one is installed and the maker's library in the 64-bit System32 is 64-bit.
 std::wstring WhyNotActing()
@@ -174,6 +198,7 @@ void WINAPI ServiceMain(DWORD, LPWSTR*)
     // Running at once: the work is this thread's, and the computer's start never waits for it.
     ReportStatus(SERVICE_RUNNING);
     QuoteOwnPath();
+    UseMachineProgramData();
     KeepVehicleSettings(s_hStop);
     ReportStatus(SERVICE_STOPPED);
 }

@@ -30,29 +30,6 @@ std::wstring Environment(LPCWSTR name)
     return length > 0 && length < MAX_PATH ? value : L"";
 }
 
-// The machine's ProgramData folder as Windows records it. Every program and service must meet
-// the same records, and a process's own ProgramData variable need not be that folder (a service's
-// under Wine is not).
-std::wstring MachineProgramData()
-{
-    wchar_t stored[MAX_PATH] = {};
-    DWORD size = sizeof stored - sizeof(wchar_t);
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE,
-                        L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", 0,
-                        KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return L"";
-    DWORD type = 0;
-    const LONG result = ::RegQueryValueExW(key, L"ProgramData", nullptr, &type,
-                                           reinterpret_cast<BYTE*>(stored), &size);
-    ::RegCloseKey(key);
-    if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return L"";
-    wchar_t expanded[MAX_PATH] = {};
-    const DWORD length = ::ExpandEnvironmentStringsW(stored, expanded, MAX_PATH);
-    return length > 0 && length <= MAX_PATH ? expanded : L"";
-}
-
 std::string SystemError(DWORD error)
 {
     return Utf8(SystemMessage(error));
@@ -276,9 +253,7 @@ std::wstring ChangeRecordFolder()
         return s_folder;
     if (std::wstring own = Environment(L"QUORVEX_CHANGE_RECORDS"); !own.empty())
         return own;
-    std::wstring data = MachineProgramData();
-    if (data.empty())
-        data = Environment(L"ProgramData");
+    std::wstring data = Environment(L"ProgramData");
     if (data.empty())
         data = L"C:\\ProgramData";
     return data + L"\\Quorvex Utility\\Changes";
