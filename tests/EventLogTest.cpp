@@ -10,12 +10,18 @@ namespace
 {
 struct ActionCase
 {
+    const char* what;
     int button;
     const char* operation;
     int result;
     DWORD id;
     const wchar_t* outcome;
 };
+
+void PrintTo(const ActionCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class WindowActionEventTest : public MainWindowTest,
                               public ::testing::WithParamInterface<ActionCase>
@@ -36,14 +42,15 @@ TEST_P(WindowActionEventTest, EachButtonWritesItsOutcome)
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, WindowActionEventTest,
-    ::testing::Values(ActionCase{IDC_BUTTON_LOAD_DEFAULT, "SetLoadDefault", 1, MSG_CHANGE_MADE,
-                                 L"Load Default Success."},
-                      ActionCase{IDC_BUTTON_LOAD_DEFAULT, "SetLoadDefault", 0, MSG_CHANGE_NOT_MADE,
-                                 L"Load Default Failed!!!"},
-                      ActionCase{IDC_BUTTON_SAVE, "SetFlashUpdate", 1, MSG_CHANGE_MADE,
+    ::testing::Values(ActionCase{"LoadDefault", IDC_BUTTON_LOAD_DEFAULT, "SetLoadDefault", 1,
+                                 MSG_CHANGE_MADE, L"Load Default Success."},
+                      ActionCase{"LoadDefaultFails", IDC_BUTTON_LOAD_DEFAULT, "SetLoadDefault", 0,
+                                 MSG_CHANGE_NOT_MADE, L"Load Default Failed!!!"},
+                      ActionCase{"Save", IDC_BUTTON_SAVE, "SetFlashUpdate", 1, MSG_CHANGE_MADE,
                                  L"Update Flash Success."},
-                      ActionCase{IDC_BUTTON_SAVE, "SetFlashUpdate", 0, MSG_CHANGE_NOT_MADE,
-                                 L"Update Flash Failed!!!"}));
+                      ActionCase{"SaveFails", IDC_BUTTON_SAVE, "SetFlashUpdate", 0,
+                                 MSG_CHANGE_NOT_MADE, L"Update Flash Failed!!!"}),
+    [](const ::testing::TestParamInfo<ActionCase>& info) { return std::string(info.param.what); });
 
 TEST(AlarmEventTest, AStormWritesOneEventPerKindEveryTenMinutesWithTheCountLeftOut)
 {

@@ -43,6 +43,11 @@ struct CommandCase
     const wchar_t* text; // in the event's inserts
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class EventLogCommandTest : public EventLogTest, public ::testing::WithParamInterface<CommandCase>
 {
 };
