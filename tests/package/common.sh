@@ -45,12 +45,18 @@ REGEDIT4
 
 [HKEY_LOCAL_MACHINE\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug]
 "Debugger"=""
+
+[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control]
+"ServicesPipeTimeout"=dword:000493e0
 EOF
     WINEARCH=win64 WINELOADER=$loader "$loader" wineboot -i >/dev/null 2>&1 </dev/null || true
+    # In the first server's lifetime, so that the services of the second start with these
+    # settings. ServicesPipeTimeout: a service's process may take 5 minutes to start, as an x86
+    # service does where an older qemu emulates 32-bit Wine (about a minute a process).
+    WINELOADER=$loader "$loader" 'C:\windows\regedit.exe' /s "$(windows_path "$work/settings.reg")" >/dev/null 2>&1 </dev/null
     wineserver -w
     touch "$WINEPREFIX/.quorvex-ready"
     wineserver -p >/dev/null 2>&1 </dev/null
-    WINELOADER=$loader "$loader" 'C:\windows\regedit.exe' /s "$(windows_path "$work/settings.reg")" >/dev/null 2>&1 </dev/null
 }
 
 # By its header scripts/wine-run starts an x86 .exe with 32-bit Wine, Wine's own programs with
