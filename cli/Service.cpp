@@ -72,11 +72,9 @@ void QuoteOwnPath()
     if (hService)
         ::QueryServiceConfigW(hService, nullptr, 0, &size);
     std::vector<BYTE> buffer(size);
-    const auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
     wchar_t own[MAX_PATH] = {};
-    if (size > 0 &&
-        ::QueryServiceConfigW(hService, reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data()),
-                              size, &size) &&
+    if (size > 0 && ::QueryServiceConfigW(hService, config, size, &size) &&
         config->lpBinaryPathName[0] != L'"' &&
         ::GetModuleFileNameW(nullptr, own, MAX_PATH) < MAX_PATH)
     {
@@ -137,24 +135,11 @@ std::wstring WhyNotActing()
     // From a 32-bit program, Sysnative is the 64-bit System32.
     wchar_t windows[MAX_PATH] = {};
     ::GetWindowsDirectoryW(windows, MAX_PATH);
-    const HANDLE hFile =
-        ::CreateFileW((std::wstring(windows) + L"\\Sysnative\\Quorvex.dll").c_str(), GENERIC_READ,
-                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    if (ImageMachine(std::wstring(windows) + L"\\Sysnative\\Quorvex.dll") !=
+        IMAGE_FILE_MACHINE_AMD64)
         return {};
-    IMAGE_DOS_HEADER dos = {};
-    IMAGE_NT_HEADERS32 nt = {};
-    DWORD read = 0;
-    const bool b64 =
-        ::ReadFile(hFile, &dos, sizeof dos, &read, nullptr) && read == sizeof dos &&
-        dos.e_magic == IMAGE_DOS_SIGNATURE &&
-        ::SetFilePointer(hFile, dos.e_lfanew, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-        ::ReadFile(hFile, &nt, sizeof nt, &read, nullptr) && read == sizeof nt &&
-        nt.Signature == IMAGE_NT_SIGNATURE && nt.FileHeader.Machine == IMAGE_FILE_MACHINE_AMD64;
-    ::CloseHandle(hFile);
-    return b64 ? L"the maker's library in System32 is 64-bit, and the 64-bit Quorvex Utility "
-                 L"service keeps the device"
-               : L"";
+    return L"the maker's library in System32 is 64-bit, and the 64-bit Quorvex Utility service "
+           L"keeps the device";
 #endif
 }
 

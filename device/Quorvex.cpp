@@ -109,28 +109,6 @@ std::wstring LibraryPath()
     return std::wstring(path) + L"\\Quorvex.dll";
 }
 
-// The machine a PE file is built for (IMAGE_FILE_MACHINE_...), or 0 if it is no PE file.
-WORD ImageMachine(const std::wstring& path)
-{
-    HANDLE hFile = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return 0;
-    IMAGE_DOS_HEADER dos = {};
-    DWORD signature = 0;
-    WORD machine = 0;
-    DWORD read = 0;
-    const bool ok =
-        ::ReadFile(hFile, &dos, sizeof dos, &read, nullptr) && read == sizeof dos &&
-        dos.e_magic == IMAGE_DOS_SIGNATURE &&
-        ::SetFilePointer(hFile, dos.e_lfanew, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-        ::ReadFile(hFile, &signature, sizeof signature, &read, nullptr) &&
-        read == sizeof signature && signature == IMAGE_NT_SIGNATURE &&
-        ::ReadFile(hFile, &machine, sizeof machine, &read, nullptr) && read == sizeof machine;
-    ::CloseHandle(hFile);
-    return ok ? machine : 0;
-}
-
 #if defined(__i386__)
 constexpr WORD kOwnMachine = IMAGE_FILE_MACHINE_I386;
 #else
@@ -235,4 +213,25 @@ std::wstring LoadQuorvexLibrary()
     // Never freed: the library stays loaded for the rest of the run, the table points into it.
     // cppcheck-suppress resourceLeak
     return {};
+}
+
+unsigned short ImageMachine(const std::wstring& path)
+{
+    HANDLE hFile = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return 0;
+    IMAGE_DOS_HEADER dos = {};
+    DWORD signature = 0;
+    WORD machine = 0;
+    DWORD read = 0;
+    const bool ok =
+        ::ReadFile(hFile, &dos, sizeof dos, &read, nullptr) && read == sizeof dos &&
+        dos.e_magic == IMAGE_DOS_SIGNATURE &&
+        ::SetFilePointer(hFile, dos.e_lfanew, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+        ::ReadFile(hFile, &signature, sizeof signature, &read, nullptr) &&
+        read == sizeof signature && signature == IMAGE_NT_SIGNATURE &&
+        ::ReadFile(hFile, &machine, sizeof machine, &read, nullptr) && read == sizeof machine;
+    ::CloseHandle(hFile);
+    return ok ? machine : 0;
 }

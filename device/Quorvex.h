@@ -50,3 +50,8 @@ void SetLibrarySearch(LibrarySearch search);
 // export missing, or the library built for the other architecture. The caller says so (the
 // window in a message box, quorvexctl on standard error) and ends.
 std::wstring LoadQuorvexLibrary();
+
+// The machine a PE file is built for (an IMAGE_FILE_MACHINE_ value), or 0 if it is no PE file: the
+// loader names a library of the other architecture with it, the 32-bit service finds with it
+// whether the 64-bit System32 holds a 64-bit library.
+unsigned short ImageMachine(const std::wstring& path);
