@@ -313,22 +313,7 @@ int Check(Session& session, Wanted& wanted, bool bReport = false)
     if (nDiffer > 0)
         session.Differs();
     if (nDiffer > 0 && bReport)
-    {
-        std::vector<SettingChange> differences;
-        for (const Outcome& outcome : transaction.outcomes)
-            if (outcome.status == Status::Differs)
-            {
-                const Setting& setting = *outcome.assignment->setting;
-                differences.push_back(
-                    {setting.name, Wide(setting.label), TextOf(setting, *outcome.before),
-                     TextOf(setting, outcome.assignment->code), "differs (device -> policy)"});
-            }
-        EventLog().Write(MSG_POLICY_DIFFERS, {session.Program(),
-                                              std::to_wstring(nDiffer) + L" of " +
-                                                  std::to_wstring(transaction.outcomes.size()) +
-                                                  L" settings the policy sets differ on the device",
-                                              ChangeLines(differences)});
-    }
+        ReportDifferences(session, transaction);
     if (session.AsJson())
     {
         session.Print(Json{

@@ -289,18 +289,33 @@ std::string ErrorsText(const Session& session)
     return text;
 }
 
-void ReportChange(const Session& session, const Transaction& transaction, const std::string& saved)
+namespace
+{
+// The settings an event lists: those whose outcome is listed, from what the device held to what
+// was asked, each with its status's text, or with statusText where one is given.
+std::vector<SettingChange> EventLines(const Transaction& transaction, bool (*listed)(Status),
+                                      const char* statusText = nullptr)
 {
     std::vector<SettingChange> changes;
     for (const Outcome& outcome : transaction.outcomes)
     {
-        if (outcome.status == Status::Unchanged || outcome.status == Status::Differs)
+        if (!listed(outcome.status))
             continue;
         const Setting& setting = *outcome.assignment->setting;
         changes.push_back({setting.name, Wide(setting.label),
                            outcome.before ? TextOf(setting, *outcome.before) : L"",
-                           TextOf(setting, outcome.assignment->code), StatusText(outcome.status)});
+                           TextOf(setting, outcome.assignment->code),
+                           statusText ? statusText : StatusText(outcome.status)});
     }
+    return changes;
+}
+} // namespace
+
+void ReportChange(const Session& session, const Transaction& transaction, const std::string& saved)
+{
+    const std::vector<SettingChange> changes =
+        EventLines(transaction, [](Status status)
+                   { return status != Status::Unchanged && status != Status::Differs; });
     if (changes.empty() && saved.empty() && !transaction.bClockSet)
         return;
     const DWORD id = transaction.Count(Status::StillDifferent) > 0 ? MSG_CHANGE_LEFT_PARTLY
@@ -315,6 +330,18 @@ void ReportChange(const Session& session, const Transaction& transaction, const 
         outcome += " " + ErrorsText(session) + ".";
     EventLog().Write(
         id, {session.Program(), Wide(session.Command()), Wide(outcome), ChangeLines(changes)});
+}
+
+void ReportDifferences(const Session& session, const Transaction& transaction)
+{
+    EventLog().Write(MSG_POLICY_DIFFERS,
+                     {session.Program(),
+                      std::to_wstring(transaction.Count(Status::Differs)) + L" of " +
+                          std::to_wstring(transaction.outcomes.size()) +
+                          L" settings the policy sets differ on the device",
+                      ChangeLines(EventLines(
+                          transaction, [](Status status) { return status == Status::Differs; },
+                          "differs (device -> policy)"))});
 }
 
 void ReportAction(const Session& session, bool bDone, const std::wstring& what)

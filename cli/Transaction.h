@@ -86,6 +86,8 @@ void PrintSummary(Session& session, const Transaction& transaction, const char* 
 // outcome (with saved, what became of the flash, if asked) and each setting from -> to.
 void ReportChange(const Session& session, const Transaction& transaction,
                   const std::string& saved = {});
+// The service's report-only mode: the settings that differ from the policy, to the event log.
+void ReportDifferences(const Session& session, const Transaction& transaction);
 // A change the device makes in one call ("defaults", "save"), to the event log.
 void ReportAction(const Session& session, bool bDone, const std::wstring& what);
 // The failures said, for an event: "SetGPSControl failed; gps was not set: ...".
