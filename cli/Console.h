@@ -22,3 +22,10 @@ struct Console
     // nullptr: never.
     HANDLE hStop;
 };
+
+// A wait that ends early when hStop is signalled (a console's Ctrl+C, a service's stop).
+inline std::function<bool(DWORD nMilliseconds)> WaitOn(HANDLE hStop)
+{
+    return [hStop](DWORD nMilliseconds)
+    { return ::WaitForSingleObject(hStop, nMilliseconds) == WAIT_OBJECT_0; };
+}

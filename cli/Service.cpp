@@ -163,13 +163,7 @@ int KeepOnce(HANDLE hStop, bool bReportOnly)
     std::ostringstream out;
     std::ostringstream err;
     std::istringstream in;
-    Console console{out,
-                    err,
-                    in,
-                    LoadQuorvexLibrary,
-                    [hStop](DWORD nMilliseconds)
-                    { return ::WaitForSingleObject(hStop, nMilliseconds) == WAIT_OBJECT_0; },
-                    hStop};
+    Console console{out, err, in, LoadQuorvexLibrary, WaitOn(hStop), hStop};
     Session session(console, false, true, -1, DeviceUser::Service);
     session.SetCommandText("the Quorvex Utility service, keeping the \"Vehicle settings\" policy");
     return KeepPolicy(session, bReportOnly);

@@ -55,12 +55,7 @@ int wmain(int argc, wchar_t** argv)
     for (int i = 1; i < argc; ++i)
         args.push_back(Utf8(argv[i]));
     Console console{
-        std::cout,
-        std::cerr,
-        std::cin,
-        LoadQuorvexLibrary,
-        [](DWORD nMilliseconds)
-        { return ::WaitForSingleObject(g_pInterruption->Stop(), nMilliseconds) == WAIT_OBJECT_0; },
+        std::cout,          std::cerr, std::cin, LoadQuorvexLibrary, WaitOn(interruption.Stop()),
         interruption.Stop()};
     const int code = RunQuorvexctl(args, console);
     interruption.Finished();

@@ -9,6 +9,8 @@ namespace
 // program that only reads.
 void ReportRecovery(DeviceUser self, const Recovery& recovery)
 {
+    if (!recovery.Found())
+        return;
     const std::wstring program = ProgramText(self);
     for (const std::string& damaged : recovery.damaged)
         EventLog().Write(MSG_RECORD_DAMAGED,
