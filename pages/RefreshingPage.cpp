@@ -4,7 +4,6 @@
 #include "device/EventLog.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <iterator>
 #include <string>
 
@@ -24,6 +23,14 @@ void FillChoiceList(CComboBox& list, const Setting& setting, int nSelect)
         list.InsertString(i, item.c_str());
     }
     list.SetCurSel(nSelect);
+}
+
+// What a value field shows; no value's text comes near the buffer's length.
+std::wstring FieldText(const CEdit& field)
+{
+    wchar_t text[128] = {};
+    ::GetWindowTextW(field.m_hWnd, text, 128);
+    return text;
 }
 } // namespace
 
@@ -92,9 +99,7 @@ void CRefreshingPage::OnTimer(UINT_PTR nIDEvent)
 // reads what the field already shows.
 void CRefreshingPage::SetFieldText(CEdit& field, LPCWSTR text)
 {
-    wchar_t current[128] = {};
-    ::GetWindowTextW(field.m_hWnd, current, 128);
-    if (std::wcscmp(current, text) == 0)
+    if (FieldText(field) == text)
         return;
     field.SetWindowText(text);
     // A text wider than its field shows its start, as it is read (the edit control may have
@@ -156,9 +161,7 @@ void CRefreshingPage::Set(const Group& group)
     for (const Row& row : m_rows)
         if (row.setting.group == &group && row.list)
         {
-            wchar_t shown[128] = {};
-            ::GetWindowTextW(row.edit->m_hWnd, shown, 128);
-            changes.push_back({row.setting.name, Wide(row.setting.label), shown,
+            changes.push_back({row.setting.name, Wide(row.setting.label), FieldText(*row.edit),
                                TextOf(row.setting, values[row.setting.slot]),
                                failed ? "failed" : "sent"});
         }
